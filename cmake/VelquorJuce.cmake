@@ -1,0 +1,17 @@
+# JUCE comes from Debian's juce-modules-source package.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+# GCC's plain -flto links serially; let it use every core.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(VELQUOR_LTO_FLAG "-flto=auto")
+else()
+    set(VELQUOR_LTO_FLAG "-flto")
+endif()
+
+# Definitions every JUCE target of this project shares.
+set(VELQUOR_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)

@@ -1,0 +1,255 @@
+#include "VelquorAudioProcessor.h"
+
+#include "PluginIdentity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// The crossfade parameter's range, 0.00010001 s to 0.20001 s, mapped exponentially:
+// ln(0.20001) - ln(0.00010001) and -ln(0.00010001), rounded to single precision.
+constexpr float crossfadeMinimumSeconds = 0.00010001f;
+constexpr float crossfadeMaximumSeconds = 0.20001f;
+constexpr float crossfadeLogSpan = 7.6008525f;
+constexpr float crossfadeLogOffset = 9.21024f;
+
+constexpr float defaultCrossfade = 0.31f; // 0.0010553 s
+constexpr int defaultOffsetIndex = 3;     // "now"
+
+// JUCE's sample rate is taken only when it is plausible.
+constexpr double lowestSampleRate = 999.0;
+constexpr double highestSampleRate = 10000000001.0;
+
+constexpr double minutesPerSecond = 0.016666666666666666; // the double nearest to 1/60
+
+// A ramp at or below this value is silent and costs no ring read (-30 dB of gain).
+constexpr float audibleRampValue = 0.001f;
+
+/** Truncation toward zero that saturates instead of overflowing; not-a-number gives 0. */
+int truncateToInt (double value)
+{
+    if (std::isnan (value))
+        return 0;
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    return static_cast<int> (std::clamp (value, lowest, highest));
+}
+
+std::vector<std::string> makeOffsetChoices()
+{
+    return { "-1 bar", "-2 beats", "-1 beat", "now", "+1 beat", "+2 beats", "+1 bar" };
+}
+} // namespace
+
+VelquorAudioProcessor::VelquorAudioProcessor()
+    : AudioProcessorVelquor (BusesProperties()
+                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    ringLeft.reset (new float[ringSize]);
+    ringRight.reset (new float[ringSize]);
+    std::fill_n (ringLeft.get(), ringSize, 0.0f);
+    std::fill_n (ringRight.get(), ringSize, 0.0f);
+
+    offsetChoices = makeOffsetChoices();
+
+    timeOffset = new juce::AudioParameterFloatVelquor ("offset", "Time offset", 0.0f, 1.0f, defaultOffsetIndex,
+                                                       offsetChoices, static_cast<int> (offsetChoices.size()));
+    addParameter (timeOffset);
+
+    crossfade = new juce::AudioParameterFloatVelquor ("xfade", "Crossfade", crossfadeMinimumSeconds,
+                                                      crossfadeMaximumSeconds, defaultCrossfade,
+                                                      juce::DisplayMode::timeSpan, "s");
+    addParameter (crossfade);
+}
+
+VelquorAudioProcessor::~VelquorAudioProcessor() = default;
+
+const juce::String VelquorAudioProcessor::getName() const
+{
+    return velquor::identity::productName;
+}
+
+// Activation must not disturb the ring, the taps or the grid, nor request a control update.
+void VelquorAudioProcessor::prepareToPlay (double, int) {}
+void VelquorAudioProcessor::releaseResources() {}
+
+double VelquorAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool VelquorAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool VelquorAudioProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool VelquorAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+// The effect has a single unnamed program; the framework's program list is never used.
+int VelquorAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int VelquorAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void VelquorAudioProcessor::setCurrentProgram (int) {}
+
+const juce::String VelquorAudioProcessor::getProgramName (int)
+{
+    return {};
+}
+
+void VelquorAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool VelquorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == output;
+}
+
+// Both parameters are read on every frame; nothing is derived at control rate.
+void VelquorAudioProcessor::updateControls() {}
+
+juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample input)
+{
+    float* const left = ringLeft.get();
+    float* const right = ringRight.get();
+
+    writeIndex = (writeIndex + 1) & ringMask;
+    left[writeIndex] = input.left;
+    right[writeIndex] = input.right;
+
+    float outLeft = 0.0f;
+    float outRight = 0.0f;
+
+    for (int tap = 0; tap < numTaps; ++tap)
+    {
+        auto& ramp = tapRamps[tap];
+
+        if (ramp.current > ramp.target)
+        {
+            ramp.current -= ramp.rate;
+            if (ramp.current < ramp.target)
+                ramp.current = ramp.target;
+        }
+        else if (ramp.current < ramp.target)
+        {
+            ramp.current += ramp.rate;
+            if (ramp.current > ramp.target)
+                ramp.current = ramp.target;
+        }
+
+        if (tapDelays[tap] >= 0 && ramp.current > audibleRampValue)
+        {
+            const int position = (writeIndex - tapDelays[tap]) & ringMask;
+            const float gain = std::sqrt (ramp.current);
+            outLeft += gain * left[position];
+            outRight += gain * right[position];
+        }
+    }
+
+    auto* hostPlayHead = getPlayHead();
+    if (hostPlayHead == nullptr)
+        return { outLeft, outRight };
+
+    const auto position = hostPlayHead->getPosition();
+    if (! position.hasValue())
+        return { outLeft, outRight };
+
+    // Where the host supplies nothing the transport reads as 120 bpm, 4/4, position 0, not recording.
+    double bpm = 120.0;
+    int numerator = 4;
+    double ppqPosition = 0.0;
+    if (const auto hostBpm = position->getBpm())
+        bpm = *hostBpm;
+    if (const auto signature = position->getTimeSignature())
+        numerator = signature->numerator;
+    if (const auto hostPpq = position->getPpqPosition())
+        ppqPosition = *hostPpq;
+    const bool isRecording = position->getIsRecording();
+
+    // A transport without a usable tempo, numerator or position is treated like no position.
+    if (! (bpm > 0.0 && std::isfinite (bpm)) || numerator <= 0 || ! std::isfinite (ppqPosition))
+        return { outLeft, outRight };
+
+    const double hostRate = getSampleRate();
+    if (hostRate > lowestSampleRate && hostRate < highestSampleRate)
+        currentSampleRate = hostRate;
+
+    const double quartersPerSecond = bpm * minutesPerSecond;
+    const float processingRate = static_cast<float> (oversamplingFactor * currentSampleRate);
+    samplesPerBar = static_cast<double> (processingRate) / quartersPerSecond;
+    samplesPerBeat = samplesPerBar / numerator;
+    samplesPerBarWhole = truncateToInt (samplesPerBar);
+
+    setLatencySamples (isRecording ? 0 : std::max (0, samplesPerBarWhole));
+
+    crossfadeSeconds = std::exp (crossfade->get() * crossfadeLogSpan - crossfadeLogOffset);
+
+    const double grid = static_cast<double> (crossfadeSeconds) * quartersPerSecond + numerator * ppqPosition;
+    const double gridFraction = grid - std::floor (grid);
+
+    if (! std::isfinite (gridFraction))
+        return { outLeft, outRight };
+
+    if (gridFraction < lastGridFraction)
+        retarget (processingRate);
+
+    lastGridFraction = gridFraction;
+    return { outLeft, outRight };
+}
+
+void VelquorAudioProcessor::retarget (float processingRate)
+{
+    const int selected = timeOffset->getCurrentIndex();
+    const float crossfadeFrames = crossfadeSeconds * processingRate;
+
+    for (int tap = 0; tap < numTaps; ++tap)
+    {
+        auto& ramp = tapRamps[tap];
+        ramp.target = tap == selected ? 1.0f : 0.0f;
+        ramp.rate = std::fabs (ramp.target - ramp.current) / crossfadeFrames;
+    }
+
+    const double whole = samplesPerBarWhole;
+    tapDelays[0] = std::max (0, truncateToInt (whole - samplesPerBar));
+    tapDelays[1] = std::max (0, truncateToInt (whole - 2.0 * samplesPerBeat));
+    tapDelays[2] = std::max (0, truncateToInt (whole - samplesPerBeat));
+    tapDelays[3] = std::max (0, samplesPerBarWhole);
+    tapDelays[4] = std::max (0, truncateToInt (whole + samplesPerBeat));
+    tapDelays[5] = std::max (0, truncateToInt (whole + 2.0 * samplesPerBeat));
+    tapDelays[6] = std::max (0, truncateToInt (whole + samplesPerBar));
+}
+
+// The editor arrives with the editor window; until then the effect runs without one.
+juce::AudioProcessorEditor* VelquorAudioProcessor::createEditor()
+{
+    return nullptr;
+}
+
+bool VelquorAudioProcessor::hasEditor() const
+{
+    return false;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VelquorAudioProcessor();
+}

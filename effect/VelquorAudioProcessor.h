@@ -1,0 +1,71 @@
+#pragma once
+
+#include "framework/AudioParameterFloatVelquor.h"
+#include "framework/AudioProcessorVelquor.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/** Gain ramp of one delay tap; the tap's gain is the square root of current. */
+struct TapRamp
+{
+    float target = 0.0f;
+    float current = 0.0f;
+    float rate = 0.0001f;
+};
+
+/** The time-shift effect: a long ring of the input played back from tempo-synced delay taps.
+
+    A new "Time offset" choice is taken at the next line of the tempo grid and blended in with
+    an equal-power crossfade; the reported latency is one quarter note, so "now" stays aligned.
+*/
+class VelquorAudioProcessor : public juce::AudioProcessorVelquor
+{
+public:
+    VelquorAudioProcessor();
+    ~VelquorAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void updateControls() override;
+    juce::StereoSample processSample (juce::StereoSample input) override;
+
+    /** Ring length in frames: a power of two, so positions wrap with a mask. */
+    static constexpr int ringSize = 1 << 18;
+    static constexpr int ringMask = ringSize - 1;
+    static constexpr int numTaps = 9;
+
+    juce::AudioParameterFloatVelquor* timeOffset = nullptr;
+    juce::AudioParameterFloatVelquor* crossfade = nullptr;
+    std::vector<std::string> offsetChoices;
+    std::unique_ptr<float[]> ringLeft;
+    std::unique_ptr<float[]> ringRight;
+    int tapDelays[numTaps] = { -1, 0, 0, 0, 0, 0, 0, 0, 0 };
+    TapRamp tapRamps[numTaps];
+    int writeIndex = 0;
+    int samplesPerBarWhole = 0;
+    float crossfadeSeconds = 0.0f;
+    double samplesPerBar = 40000.0;
+    double samplesPerBeat = 10000.0;
+    double lastGridFraction = 0.0;
+
+private:
+    /** Points every ramp at the selected tap and recomputes the tap delays. */
+    void retarget (float processingRate);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelquorAudioProcessor)
+};
