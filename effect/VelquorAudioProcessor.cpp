@@ -39,7 +39,7 @@ int truncateToInt (double value)
 
 std::vector<std::string> makeOffsetChoices()
 {
-    return { "-1 bar", "-2 beats", "-1 beat", "now", "+1 beat", "+2 beats", "+1 bar" };
+    return {"-1 bar", "-2 beats", "-1 beat", "now", "+1 beat", "+2 beats", "+1 bar"};
 }
 } // namespace
 
@@ -55,8 +55,9 @@ VelquorAudioProcessor::VelquorAudioProcessor()
 
     offsetChoices = makeOffsetChoices();
 
-    timeOffset = new juce::AudioParameterFloatVelquor ("offset", "Time offset", 0.0f, 1.0f, defaultOffsetIndex,
-                                                       offsetChoices, static_cast<int> (offsetChoices.size()));
+    timeOffset =
+        new juce::AudioParameterFloatVelquor ("offset", "Time offset", 0.0f, 1.0f, defaultOffsetIndex,
+                                              offsetChoices, static_cast<int> (offsetChoices.size()));
     addParameter (timeOffset);
 
     crossfade = new juce::AudioParameterFloatVelquor ("xfade", "Crossfade", crossfadeMinimumSeconds,
@@ -167,11 +168,11 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
 
     auto* hostPlayHead = getPlayHead();
     if (hostPlayHead == nullptr)
-        return { outLeft, outRight };
+        return {outLeft, outRight};
 
     const auto position = hostPlayHead->getPosition();
-    if (! position.hasValue())
-        return { outLeft, outRight };
+    if (!position.hasValue())
+        return {outLeft, outRight};
 
     // Where the host supplies nothing the transport reads as 120 bpm, 4/4, position 0, not recording.
     double bpm = 120.0;
@@ -186,8 +187,8 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
     const bool isRecording = position->getIsRecording();
 
     // A transport without a usable tempo, numerator or position is treated like no position.
-    if (! (bpm > 0.0 && std::isfinite (bpm)) || numerator <= 0 || ! std::isfinite (ppqPosition))
-        return { outLeft, outRight };
+    if (!(bpm > 0.0 && std::isfinite (bpm)) || numerator <= 0 || !std::isfinite (ppqPosition))
+        return {outLeft, outRight};
 
     const double hostRate = getSampleRate();
     if (hostRate > lowestSampleRate && hostRate < highestSampleRate)
@@ -206,14 +207,14 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
     const double grid = static_cast<double> (crossfadeSeconds) * quartersPerSecond + numerator * ppqPosition;
     const double gridFraction = grid - std::floor (grid);
 
-    if (! std::isfinite (gridFraction))
-        return { outLeft, outRight };
+    if (!std::isfinite (gridFraction))
+        return {outLeft, outRight};
 
     if (gridFraction < lastGridFraction)
         retarget (processingRate);
 
     lastGridFraction = gridFraction;
-    return { outLeft, outRight };
+    return {outLeft, outRight};
 }
 
 void VelquorAudioProcessor::retarget (float processingRate)

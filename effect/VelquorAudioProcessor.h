@@ -22,7 +22,7 @@ struct TapRamp
 */
 class VelquorAudioProcessor : public juce::AudioProcessorVelquor
 {
-public:
+  public:
     VelquorAudioProcessor();
     ~VelquorAudioProcessor() override;
 
@@ -54,7 +54,7 @@ public:
     std::vector<std::string> offsetChoices;
     std::unique_ptr<float[]> ringLeft;
     std::unique_ptr<float[]> ringRight;
-    int tapDelays[numTaps] = { -1, 0, 0, 0, 0, 0, 0, 0, 0 };
+    int tapDelays[numTaps] = {-1, 0, 0, 0, 0, 0, 0, 0, 0};
     TapRamp tapRamps[numTaps];
     int writeIndex = 0;
     int samplesPerBarWhole = 0;
@@ -63,7 +63,7 @@ public:
     double samplesPerBeat = 10000.0;
     double lastGridFraction = 0.0;
 
-private:
+  private:
     /** Points every ramp at the selected tap and recomputes the tap delays. */
     void retarget (float processingRate);
 

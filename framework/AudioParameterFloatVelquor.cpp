@@ -16,19 +16,26 @@ const char* defaultUnitFor (int mode)
 {
     switch (mode)
     {
-        case DisplayMode::percent: return "%";
-        case DisplayMode::gainDb10:
-        case DisplayMode::gainDb18: return "dB";
-        case DisplayMode::frequency: return "Hz";
-        case DisplayMode::octaves: return "oct";
-        case DisplayMode::ratio: return ":1";
-        case DisplayMode::linearWhole:
-        case DisplayMode::cubic:
-        case DisplayMode::logarithmic:
-        case DisplayMode::signed15:
-        case DisplayMode::signedLinear:
-        case DisplayMode::timeSpan: return "";
-        default: return nullptr; // choice lists and unknown modes get no unit
+    case DisplayMode::percent:
+        return "%";
+    case DisplayMode::gainDb10:
+    case DisplayMode::gainDb18:
+        return "dB";
+    case DisplayMode::frequency:
+        return "Hz";
+    case DisplayMode::octaves:
+        return "oct";
+    case DisplayMode::ratio:
+        return ":1";
+    case DisplayMode::linearWhole:
+    case DisplayMode::cubic:
+    case DisplayMode::logarithmic:
+    case DisplayMode::signed15:
+    case DisplayMode::signedLinear:
+    case DisplayMode::timeSpan:
+        return "";
+    default:
+        return nullptr; // choice lists and unknown modes get no unit
     }
 }
 
@@ -64,35 +71,36 @@ struct TimeSpanUnit
 };
 
 constexpr TimeSpanUnit timeSpanUnits[] = {
-    { 31536000.0, " year", " years" },  // 365 days
-    { 2592000.0, " month", " months" }, // 30 days
-    { 86400.0, " day", " days" },
-    { 3600.0, " hour", " hours" },
-    { 60.0, " minute", " minutes" },
-    { 1.0, " sec", " sec" },
-    { 0.001, " ms", " ms" },
-    { 0.000001, " micros", " micros" },
+    {31536000.0, " year", " years"},  // 365 days
+    {2592000.0, " month", " months"}, // 30 days
+    {86400.0, " day", " days"},
+    {3600.0, " hour", " hours"},
+    {60.0, " minute", " minutes"},
+    {1.0, " sec", " sec"},
+    {0.001, " ms", " ms"},
+    {0.000001, " micros", " micros"},
 };
 } // namespace
 
-AudioParameterFloatAttributes AudioParameterFloatVelquor::makeAttributes (const AudioParameterFloatVelquor* self)
+AudioParameterFloatAttributes
+AudioParameterFloatVelquor::makeAttributes (const AudioParameterFloatVelquor* self)
 {
     // The host may ask for a shorter text; it always gets the whole one, as the editor shows it.
     return AudioParameterFloatAttributes().withStringFromValueFunction (
         [self] (float value, int) { return String::fromUTF8 (self->valueToText (value).c_str()); });
 }
 
-AudioParameterFloatVelquor::AudioParameterFloatVelquor (String parameterID, String parameterName, float minimum,
-                                                        float maximum, float defaultNormalised, int mode,
-                                                        std::string unitText)
-    : AudioParameterFloat (ParameterID { parameterID, 0 }, parameterName, NormalisableRange<float> (0.0f, 1.0f),
+AudioParameterFloatVelquor::AudioParameterFloatVelquor (String parameterID, String parameterName,
+                                                        float minimum, float maximum, float defaultNormalised,
+                                                        int mode, std::string unitText)
+    : AudioParameterFloat (ParameterID{parameterID, 0}, parameterName, NormalisableRange<float> (0.0f, 1.0f),
                            defaultNormalised, makeAttributes (this))
 {
     displayMode = mode;
     minValue = minimum;
     maxValue = maximum;
 
-    if (! unitText.empty())
+    if (!unitText.empty())
         setUnit (std::move (unitText));
     else if (const auto* defaultUnit = defaultUnitFor (mode))
         setUnit (defaultUnit);
@@ -100,13 +108,13 @@ AudioParameterFloatVelquor::AudioParameterFloatVelquor (String parameterID, Stri
     applyDefault (defaultNormalised);
 }
 
-AudioParameterFloatVelquor::AudioParameterFloatVelquor (String parameterID, String parameterName, float minimum,
-                                                        float maximum, int defaultIndex,
+AudioParameterFloatVelquor::AudioParameterFloatVelquor (String parameterID, String parameterName,
+                                                        float minimum, float maximum, int defaultIndex,
                                                         std::vector<std::string> choiceTexts, int choiceCount)
-    : AudioParameterFloat (ParameterID { parameterID, 0 }, parameterName, NormalisableRange<float> (0.0f, 1.0f),
-                           choiceCount > 1 ? static_cast<float> (defaultIndex) / static_cast<float> (choiceCount - 1)
-                                           : 0.0f,
-                           makeAttributes (this))
+    : AudioParameterFloat (
+          ParameterID{parameterID, 0}, parameterName, NormalisableRange<float> (0.0f, 1.0f),
+          choiceCount > 1 ? static_cast<float> (defaultIndex) / static_cast<float> (choiceCount - 1) : 0.0f,
+          makeAttributes (this))
 {
     const float defaultNormalised =
         choiceCount > 1 ? static_cast<float> (defaultIndex) / static_cast<float> (choiceCount - 1) : 0.0f;
@@ -156,7 +164,7 @@ std::string AudioParameterFloatVelquor::formatTimeSpan (double seconds)
         const double count = std::floor (seconds / row.seconds);
         if (count != 0.0)
         {
-            if (! (count > 0.0))
+            if (!(count > 0.0))
                 break; // negative or not a number
             const int whole = saturatedInt (count);
             formatBounded (text, sizeof (text), "%d%s", whole, whole == 1 ? row.single : row.plural);
@@ -203,128 +211,128 @@ std::string AudioParameterFloatVelquor::valueToText (float x) const
 
     switch (displayMode)
     {
-        case DisplayMode::percent:
-        {
-            const int percent = saturatedInt (std::round (static_cast<double> (x * 100.0f)));
-            formatBounded (text, sizeof (text), "%d %s", percent, unitText);
-            break;
-        }
+    case DisplayMode::percent:
+    {
+        const int percent = saturatedInt (std::round (static_cast<double> (x * 100.0f)));
+        formatBounded (text, sizeof (text), "%d %s", percent, unitText);
+        break;
+    }
 
-        case DisplayMode::cubic:
-        {
-            const double v = static_cast<double> (minValue) + static_cast<double> (maxValue - minValue) * x3;
-            if (x > 0.0f)
-                formatBounded (text, sizeof (text), "%+.1f %s", v, unitText);
-            else
-                formatBounded (text, sizeof (text), "OFF");
-            break;
-        }
+    case DisplayMode::cubic:
+    {
+        const double v = static_cast<double> (minValue) + static_cast<double> (maxValue - minValue) * x3;
+        if (x > 0.0f)
+            formatBounded (text, sizeof (text), "%+.1f %s", v, unitText);
+        else
+            formatBounded (text, sizeof (text), "OFF");
+        break;
+    }
 
-        case DisplayMode::gainDb10:
-        case DisplayMode::gainDb18:
-        {
-            // Full scale is +10 dB (3.162278) or +18.1 dB (8) of gain.
-            const double fullScaleGain = displayMode == DisplayMode::gainDb10 ? 3.162278 : 8.0;
-            if (x > 0.0f)
-                formatBounded (text, sizeof (text), "%+.1f %s", 20.0 * std::log10 (fullScaleGain * x3), unitText);
-            else
-                formatBounded (text, sizeof (text), "OFF");
-            break;
-        }
+    case DisplayMode::gainDb10:
+    case DisplayMode::gainDb18:
+    {
+        // Full scale is +10 dB (3.162278) or +18.1 dB (8) of gain.
+        const double fullScaleGain = displayMode == DisplayMode::gainDb10 ? 3.162278 : 8.0;
+        if (x > 0.0f)
+            formatBounded (text, sizeof (text), "%+.1f %s", 20.0 * std::log10 (fullScaleGain * x3), unitText);
+        else
+            formatBounded (text, sizeof (text), "OFF");
+        break;
+    }
 
-        case DisplayMode::frequency:
-        {
-            const double v = exponentialValue (minValue, maxValue, x);
-            if (v == 0.0)
-                formatBounded (text, sizeof (text), "0 %s", unitText);
-            else if (v < 0.3)
-                return formatTimeSpan (1.0 / v);
-            else if (v < 3.0)
-                formatBounded (text, sizeof (text), "%.2f %s", v, unitText);
-            else if (v < 30.0)
-                formatBounded (text, sizeof (text), "%.1f %s", v, unitText);
-            else if (v <= 1000.0)
-                formatBounded (text, sizeof (text), "%.0f %s", v, unitText);
-            else if (v <= 19000.0)
-                formatBounded (text, sizeof (text), "%.1f k%s", v * 0.001, unitText);
-            else
-                formatBounded (text, sizeof (text), "%.0f k%s", v * 0.001, unitText);
-            break;
-        }
-
-        case DisplayMode::logarithmic:
-        {
-            const double v = exponentialValue (minValue, maxValue, x);
-            if (v == 0.0)
-                formatBounded (text, sizeof (text), "0 %s", unitText);
-            else if (v < 3.0)
-                formatBounded (text, sizeof (text), "%.2f %s", v, unitText);
-            else if (v < 30.0)
-                formatBounded (text, sizeof (text), "%.1f %s", v, unitText);
-            else
-                formatBounded (text, sizeof (text), "%.0f %s", v, unitText);
-            break;
-        }
-
-        case DisplayMode::signed15:
-            formatBounded (text, sizeof (text), "%+.01f %s", static_cast<double> (x * 15.0f), unitText);
-            break;
-
-        case DisplayMode::octaves:
-            formatBounded (text, sizeof (text), "%.01f %s", static_cast<double> (x * x) * 4.9 + 0.1, unitText);
-            break;
-
-        case DisplayMode::choice:
-        {
-            const int index = choiceIndex (numChoices, x);
-            if (choices.empty())
-                return "Modes not set!";
-            if (index < 0 || static_cast<std::size_t> (index) >= choices.size())
-                return {};
-            formatBounded (text, sizeof (text), "%s", choices[static_cast<std::size_t> (index)].c_str());
-            break;
-        }
-
-        case DisplayMode::signedLinear:
-        {
-            const float span = maxValue - minValue;
-            const float v = minValue + span * x;
-            if (span >= 11.0f)
-            {
-                const int rounded = saturatedInt (std::roundf (v));
-                if (rounded != 0)
-                    formatBounded (text, sizeof (text), "%+d %s", rounded, unitText);
-                else
-                    formatBounded (text, sizeof (text), "  0 %s", unitText);
-            }
-            else if (std::fabs (v) >= 0.1f)
-                formatBounded (text, sizeof (text), "%+.1f %s", static_cast<double> (v), unitText);
-            else
-                formatBounded (text, sizeof (text), "  0.0 %s", unitText);
-            break;
-        }
-
-        case DisplayMode::ratio:
-        {
-            const double a = minValue == 0.0f ? 0.0 : 1.0 / static_cast<double> (minValue);
-            const double b = maxValue == 0.0f ? 0.0 : 1.0 / static_cast<double> (maxValue);
-            const double h = static_cast<double> (std::sqrt (x)) * (b - a) + a;
-            const double v = h == 0.0 ? 0.0 : 1.0 / h;
-            formatBounded (text, sizeof (text), v >= 10.0 ? "%.0f%s" : "%.1f%s", v, unitText);
-            break;
-        }
-
-        case DisplayMode::timeSpan:
-        {
-            const double v = exponentialValue (minValue, maxValue, x);
-            if (v > 0.0)
-                return formatTimeSpan (v);
+    case DisplayMode::frequency:
+    {
+        const double v = exponentialValue (minValue, maxValue, x);
+        if (v == 0.0)
             formatBounded (text, sizeof (text), "0 %s", unitText);
-            break;
-        }
+        else if (v < 0.3)
+            return formatTimeSpan (1.0 / v);
+        else if (v < 3.0)
+            formatBounded (text, sizeof (text), "%.2f %s", v, unitText);
+        else if (v < 30.0)
+            formatBounded (text, sizeof (text), "%.1f %s", v, unitText);
+        else if (v <= 1000.0)
+            formatBounded (text, sizeof (text), "%.0f %s", v, unitText);
+        else if (v <= 19000.0)
+            formatBounded (text, sizeof (text), "%.1f k%s", v * 0.001, unitText);
+        else
+            formatBounded (text, sizeof (text), "%.0f k%s", v * 0.001, unitText);
+        break;
+    }
 
-        default:
-            return linearText (x, unitText);
+    case DisplayMode::logarithmic:
+    {
+        const double v = exponentialValue (minValue, maxValue, x);
+        if (v == 0.0)
+            formatBounded (text, sizeof (text), "0 %s", unitText);
+        else if (v < 3.0)
+            formatBounded (text, sizeof (text), "%.2f %s", v, unitText);
+        else if (v < 30.0)
+            formatBounded (text, sizeof (text), "%.1f %s", v, unitText);
+        else
+            formatBounded (text, sizeof (text), "%.0f %s", v, unitText);
+        break;
+    }
+
+    case DisplayMode::signed15:
+        formatBounded (text, sizeof (text), "%+.01f %s", static_cast<double> (x * 15.0f), unitText);
+        break;
+
+    case DisplayMode::octaves:
+        formatBounded (text, sizeof (text), "%.01f %s", static_cast<double> (x * x) * 4.9 + 0.1, unitText);
+        break;
+
+    case DisplayMode::choice:
+    {
+        const int index = choiceIndex (numChoices, x);
+        if (choices.empty())
+            return "Modes not set!";
+        if (index < 0 || static_cast<std::size_t> (index) >= choices.size())
+            return {};
+        formatBounded (text, sizeof (text), "%s", choices[static_cast<std::size_t> (index)].c_str());
+        break;
+    }
+
+    case DisplayMode::signedLinear:
+    {
+        const float span = maxValue - minValue;
+        const float v = minValue + span * x;
+        if (span >= 11.0f)
+        {
+            const int rounded = saturatedInt (std::roundf (v));
+            if (rounded != 0)
+                formatBounded (text, sizeof (text), "%+d %s", rounded, unitText);
+            else
+                formatBounded (text, sizeof (text), "  0 %s", unitText);
+        }
+        else if (std::fabs (v) >= 0.1f)
+            formatBounded (text, sizeof (text), "%+.1f %s", static_cast<double> (v), unitText);
+        else
+            formatBounded (text, sizeof (text), "  0.0 %s", unitText);
+        break;
+    }
+
+    case DisplayMode::ratio:
+    {
+        const double a = minValue == 0.0f ? 0.0 : 1.0 / static_cast<double> (minValue);
+        const double b = maxValue == 0.0f ? 0.0 : 1.0 / static_cast<double> (maxValue);
+        const double h = static_cast<double> (std::sqrt (x)) * (b - a) + a;
+        const double v = h == 0.0 ? 0.0 : 1.0 / h;
+        formatBounded (text, sizeof (text), v >= 10.0 ? "%.0f%s" : "%.1f%s", v, unitText);
+        break;
+    }
+
+    case DisplayMode::timeSpan:
+    {
+        const double v = exponentialValue (minValue, maxValue, x);
+        if (v > 0.0)
+            return formatTimeSpan (v);
+        formatBounded (text, sizeof (text), "0 %s", unitText);
+        break;
+    }
+
+    default:
+        return linearText (x, unitText);
     }
 
     return text;

@@ -37,7 +37,7 @@ struct DisplayMode
 */
 class AudioParameterFloatVelquor : public AudioParameterFloat
 {
-public:
+  public:
     /** A general parameter. An empty unit text takes the display mode's default unit. */
     AudioParameterFloatVelquor (String parameterID, String parameterName, float minimum, float maximum,
                                 float defaultNormalised, int mode, std::string unitText);
@@ -80,7 +80,7 @@ public:
     std::vector<std::string> choices;
     String unit;
 
-private:
+  private:
     static AudioParameterFloatAttributes makeAttributes (const AudioParameterFloatVelquor* self);
     void applyDefault (float defaultNormalised);
     std::string linearText (float x, char* unitText) const;

@@ -35,13 +35,13 @@ String formatNormalisedValue (double value)
 String currentUtcTimeText()
 {
     const std::time_t now = PlatformInfo::currentTime();
-    std::tm calendar {};
+    std::tm calendar{};
 #if defined(_WIN32)
     const bool known = gmtime_s (&calendar, &now) == 0;
 #else
     const bool known = gmtime_r (&now, &calendar) != nullptr;
 #endif
-    if (! known)
+    if (!known)
         return {};
 
     char text[30]; // twenty characters of "%FT%TZ" plus room to spare
@@ -53,7 +53,7 @@ String currentUtcTimeText()
 int sampleRateAsInt (double sampleRate)
 {
     // Truncated toward zero; rates that no int can hold read as 0.
-    if (! (sampleRate > -2147483649.0 && sampleRate < 2147483648.0))
+    if (!(sampleRate > -2147483649.0 && sampleRate < 2147483648.0))
         return 0;
     return static_cast<int> (sampleRate);
 }
@@ -165,7 +165,8 @@ void AudioProcessorVelquor::getStateInformation (MemoryBlock& destData)
     {
         if (auto* withID = dynamic_cast<AudioProcessorParameterWithID*> (parameter))
         {
-            xml.setAttribute (withID->paramID, formatNormalisedValue (static_cast<double> (withID->getValue())));
+            xml.setAttribute (withID->paramID,
+                              formatNormalisedValue (static_cast<double> (withID->getValue())));
             settingsMap.erase (withID->paramID);
         }
     }
@@ -250,8 +251,8 @@ void AudioProcessorVelquor::setCurrentProgram (int index)
 
     lastLoadedProgram = index;
 
-    const String text = String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings ")
-                        + programs[static_cast<std::size_t> (index)].second + " />";
+    const String text = String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings ") +
+                        programs[static_cast<std::size_t> (index)].second + " />";
 
     auto element = XmlDocument (text).getDocumentElement();
     if (element == nullptr)

@@ -24,7 +24,7 @@ struct StereoSample
 */
 class AudioProcessorVelquor : public AudioProcessor
 {
-public:
+  public:
     explicit AudioProcessorVelquor (const BusesProperties& buses);
     ~AudioProcessorVelquor() override;
 
@@ -67,15 +67,15 @@ public:
 
     double currentSampleRate = 96000.0;
     int controlCounter = 0;
-    std::atomic<bool> needsControlUpdate { true };
+    std::atomic<bool> needsControlUpdate{true};
     std::map<String, String> settingsMap;
     std::vector<std::pair<String, String>> programs;
     int currentProgram = 0;
     int lastLoadedProgram = -1;
-    MemoryBlock programStateBlock { 65536 };
+    MemoryBlock programStateBlock{65536};
     int oversamplingFactor = 1;
 
-private:
+  private:
     String hostApplicationTail() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorVelquor)

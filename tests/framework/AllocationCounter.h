@@ -6,12 +6,12 @@
 /** Counts heap allocations made through global operator new while a scope is open. */
 class AllocationCounter
 {
-public:
+  public:
     AllocationCounter();
     ~AllocationCounter();
 
     std::size_t count() const;
 
-private:
+  private:
     std::size_t start;
 };

@@ -21,9 +21,9 @@ constexpr float infinity = std::numeric_limits<float>::infinity();
 RecordingProcessor::Buses buses (const AudioChannelSet& input, const AudioChannelSet& output)
 {
     RecordingProcessor::Buses properties;
-    if (! input.isDisabled())
+    if (!input.isDisabled())
         properties = properties.withInput ("Input", input, true);
-    if (! output.isDisabled())
+    if (!output.isDisabled())
         properties = properties.withOutput ("Output", output, true);
     return properties;
 }
@@ -43,9 +43,9 @@ TEST (FrameDriver, LimitsInputSamplesPerChannel)
         float right; // stereo channel 1
     };
     const Case cases[] = {
-        { 25.0f, 20.0f, 20.0f },      { -25.0f, -25.0f, -20.0f }, { -35.0f, -30.0f, -20.0f },
-        { 20.0f, 20.0f, 20.0f },      { -30.0f, -30.0f, -20.0f }, { -20.0f, -20.0f, -20.0f },
-        { 0.5f, 0.5f, 0.5f },         { infinity, 20.0f, 20.0f }, { -infinity, -30.0f, -20.0f },
+        {25.0f, 20.0f, 20.0f}, {-25.0f, -25.0f, -20.0f}, {-35.0f, -30.0f, -20.0f},
+        {20.0f, 20.0f, 20.0f}, {-30.0f, -30.0f, -20.0f}, {-20.0f, -20.0f, -20.0f},
+        {0.5f, 0.5f, 0.5f},    {infinity, 20.0f, 20.0f}, {-infinity, -30.0f, -20.0f},
     };
 
     RecordingProcessor stereo;
@@ -236,7 +236,7 @@ TEST (FrameDriver, CounterRunsAcrossActivationAndWraps)
 #if VELQUOR_HAS_MXCSR
 class MxcsrProbe : public RecordingProcessor
 {
-public:
+  public:
     juce::StereoSample processSample (juce::StereoSample input) override
     {
         seen = _mm_getcsr();
@@ -247,7 +247,7 @@ public:
 
 TEST (FrameDriver, FlushesDenormalsAndRestoresTheControlRegister)
 {
-    constexpr unsigned int flushBits = 0x8040;    // flush-to-zero and denormals-are-zero
+    constexpr unsigned int flushBits = 0x8040; // flush-to-zero and denormals-are-zero
     constexpr unsigned int roundTowardZero = 0x6000;
     const unsigned int saved = _mm_getcsr();
     const unsigned int callers = (saved & ~flushBits) | roundTowardZero;

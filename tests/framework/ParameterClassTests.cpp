@@ -14,13 +14,14 @@ const juce::AudioProcessorParameter& hostView (const AudioParameterFloatVelquor&
     return parameter;
 }
 
-const std::vector<std::string> sevenChoices { "-1 bar", "-2 beats", "-1 beat", "now", "+1 beat", "+2 beats", "+1 bar" };
+const std::vector<std::string> sevenChoices{"-1 bar",  "-2 beats", "-1 beat", "now",
+                                            "+1 beat", "+2 beats", "+1 bar"};
 
 TEST (ParameterClass, DefaultUnitFollowsTheDisplayMode)
 {
     const std::pair<int, const char*> cases[] = {
-        { 0, "" },   { 1, "" },    { 2, "%" },  { 3, "" },   { 4, "dB" },  { 5, "dB" }, { 6, "Hz" }, { 7, "" },
-        { 8, "" },   { 9, "oct" }, { 10, "" },  { 11, "" },  { 12, ":1" }, { 13, "" },  { 14, "" }, { -1, "" },
+        {0, ""}, {1, ""},    {2, "%"}, {3, ""},  {4, "dB"},  {5, "dB"}, {6, "Hz"}, {7, ""},
+        {8, ""}, {9, "oct"}, {10, ""}, {11, ""}, {12, ":1"}, {13, ""},  {14, ""},  {-1, ""},
     };
     for (const auto& [mode, unit] : cases)
     {
@@ -71,16 +72,16 @@ TEST (ParameterClass, ChoiceListDefaults)
     EXPECT_EQ (offset.unit, "");
 
     // Out-of-range default index: the quotient is kept, JUCE limits what it holds.
-    AudioParameterFloatVelquor beyond ("c", "C", 0.0f, 1.0f, 3, { "a", "b", "c" }, 3);
+    AudioParameterFloatVelquor beyond ("c", "C", 0.0f, 1.0f, 3, {"a", "b", "c"}, 3);
     EXPECT_EQ (beyond.defaultNormalisedValue, 1.5f);
     EXPECT_EQ (beyond.get(), 1.0f);
     EXPECT_EQ (hostView (beyond).getDefaultValue(), 1.0f);
 
-    for (int count : { 1, 0, -2 })
+    for (int count : {1, 0, -2})
     {
         AudioParameterFloatVelquor degenerate ("c", "C", 0.0f, 1.0f, 2, sevenChoices, count);
         EXPECT_EQ (degenerate.defaultNormalisedValue, 0.0f) << count;
-        for (float x : { 0.0f, 0.5f, 1.0f })
+        for (float x : {0.0f, 0.5f, 1.0f})
             EXPECT_EQ (degenerate.indexForValue (x), 0) << count;
         EXPECT_EQ (degenerate.getCurrentIndex(), 0) << count;
     }
@@ -90,7 +91,7 @@ TEST (ParameterClass, IndexForValueRoundsHalvesAwayFromZero)
 {
     AudioParameterFloatVelquor offset ("offset", "Time offset", 0.0f, 1.0f, 3, sevenChoices, 7);
     const std::pair<float, int> cases[] = {
-        { 0.0f, 0 }, { 1.0f / 6.0f, 1 }, { 0.25f, 2 }, { 0.5f, 3 }, { 1.0f, 6 }, { 0.08f, 0 }, { 0.09f, 1 },
+        {0.0f, 0}, {1.0f / 6.0f, 1}, {0.25f, 2}, {0.5f, 3}, {1.0f, 6}, {0.08f, 0}, {0.09f, 1},
     };
     for (const auto& [x, index] : cases)
         EXPECT_EQ (offset.indexForValue (x), index) << x;
@@ -103,7 +104,7 @@ TEST (ParameterClass, IndexForValueRoundsHalvesAwayFromZero)
 TEST (ParameterClass, HostTextIsTheWholeValueTextForAnyLength)
 {
     AudioParameterFloatVelquor xfade ("xfade", "Crossfade", 0.00010001f, 0.20001f, 0.31f, 13, "s");
-    for (int length : { 0, 1, 2, 100 })
+    for (int length : {0, 1, 2, 100})
         EXPECT_EQ (hostView (xfade).getText (0.31f, length), "1 ms") << length;
 
     AudioParameterFloatVelquor offset ("offset", "Time offset", 0.0f, 1.0f, 3, sevenChoices, 7);

@@ -6,7 +6,7 @@ namespace
 {
 class ProgramList : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override { processor.addEffectParameters(); }
 
     void serveControlUpdate()
@@ -43,7 +43,7 @@ TEST_F (ProgramList, OnlyTheDefaultProgramIsNeverLoaded)
 
 TEST_F (ProgramList, ChoosingAProgramLoadsItsAttributesOnce)
 {
-    processor.programs = { { "Default", "" }, { "Late", R"(offset="1" tag="late")" }, { "Bare", "" } };
+    processor.programs = {{"Default", ""}, {"Late", R"(offset="1" tag="late")"}, {"Bare", ""}};
 
     // A pending control update blocks the load, but the choice is recorded.
     processor.setCurrentProgram (1);
@@ -73,7 +73,7 @@ TEST_F (ProgramList, ChoosingAProgramLoadsItsAttributesOnce)
 
 TEST_F (ProgramList, UnparsableProgramIsNotRetried)
 {
-    processor.programs = { { "Default", "" }, { "Broken", R"(offset="1)" } };
+    processor.programs = {{"Default", ""}, {"Broken", R"(offset="1)"}};
     serveControlUpdate();
     processor.setCurrentProgram (1);
     EXPECT_FLOAT_EQ (offset(), 0.5f);
@@ -83,7 +83,7 @@ TEST_F (ProgramList, UnparsableProgramIsNotRetried)
 
 TEST_F (ProgramList, IndicesOutsideTheListAreHarmless)
 {
-    processor.programs = { { "Default", "" }, { "Other", R"(offset="1")" } };
+    processor.programs = {{"Default", ""}, {"Other", R"(offset="1")"}};
     serveControlUpdate();
     processor.setCurrentProgram (7);
     processor.setCurrentProgram (-1);

@@ -33,10 +33,10 @@ juce::String chosenHostPath()
 /** Pins the user, host path and clock for the duration of a test. */
 class SavedState : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
-        juce::PlatformInfo::setOverrides ({ fixedUser, fixedHostPath, fixedTime });
+        juce::PlatformInfo::setOverrides ({fixedUser, fixedHostPath, fixedTime});
         processor.addEffectParameters();
         processor.setRateAndBufferSizeDetails (48000.0, 512);
     }
@@ -129,12 +129,12 @@ TEST_F (SavedState, SplitsPathsIntoPieces)
 {
     using Pieces = std::vector<std::string>;
     const std::pair<std::string, Pieces> cases[] = {
-        { "C:/Audio Host/host.exe", { "C:", "Audio Host", "host.exe" } },
-        { "/a/b", { "", "a", "b" } },
-        { "a//b", { "a", "", "b" } },
-        { "a/b/", { "a", "b" } },
-        { "a//", { "a", "" } },
-        { "", {} },
+        {"C:/Audio Host/host.exe", {"C:", "Audio Host", "host.exe"}},
+        {"/a/b", {"", "a", "b"}},
+        {"a//b", {"a", "", "b"}},
+        {"a/b/", {"a", "b"}},
+        {"a//", {"a", ""}},
+        {"", {}},
     };
     for (const auto& [path, pieces] : cases)
         EXPECT_EQ (processor.splitPathComponents (path), pieces) << path;
@@ -143,18 +143,18 @@ TEST_F (SavedState, SplitsPathsIntoPieces)
 TEST_F (SavedState, DawIsTheTrailingHalfOfTheHostPath)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "C:\\Program Files\\Audio Host\\Host 12\\AudioHost.exe", "Audio Host/Host 12/AudioHost.exe" },
-        { "D:\\Hosts\\host.exe", "Hosts/host.exe" },
-        { "\\\\server\\share\\app\\host.exe", "share/app/host.exe" },
-        { "/usr/bin/audio-host", "bin/audio-host" },
-        { "host.exe", "" },
-        { "", "" },
-        { "a/b", "b" },
+        {"C:\\Program Files\\Audio Host\\Host 12\\AudioHost.exe", "Audio Host/Host 12/AudioHost.exe"},
+        {"D:\\Hosts\\host.exe", "Hosts/host.exe"},
+        {"\\\\server\\share\\app\\host.exe", "share/app/host.exe"},
+        {"/usr/bin/audio-host", "bin/audio-host"},
+        {"host.exe", ""},
+        {"", ""},
+        {"a/b", "b"},
     };
     for (const auto& [path, daw] : cases)
     {
         hostPath = path;
-        juce::PlatformInfo::setOverrides ({ fixedUser, chosenHostPath, fixedTime });
+        juce::PlatformInfo::setOverrides ({fixedUser, chosenHostPath, fixedTime});
         EXPECT_EQ (savedDocument()->getStringAttribute ("daw"), daw) << path;
     }
 }
@@ -170,7 +170,8 @@ TEST_F (SavedState, RoundTripRestoresParametersToFourDecimals)
     other.needsControlUpdate = false;
     other.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     EXPECT_FLOAT_EQ (other.getParameters()[0]->getValue(), 0.1667f);
-    EXPECT_EQ (dynamic_cast<juce::AudioParameterFloatVelquor*> (other.getParameters()[0])->getCurrentIndex(), 1);
+    EXPECT_EQ (dynamic_cast<juce::AudioParameterFloatVelquor*> (other.getParameters()[0])->getCurrentIndex(),
+               1);
     EXPECT_FLOAT_EQ (other.getParameters()[1]->getValue(), 0.1235f);
     EXPECT_TRUE (other.needsControlUpdate);
 }
@@ -213,16 +214,16 @@ TEST_F (SavedState, AcceptedDocumentsSetParametersByTheirText)
         float offset;
     };
     const Case cases[] = {
-        { R"(<SETTINGS offset="0.75"/>)", 0.75f },
-        { R"(<Settings offset="0.25xyz"/>)", 0.25f },
-        { R"(<settings offset=""/>)", 0.0f },
-        { R"(<settings offset="  0.6"/>)", 0.6f },
-        { R"(<settings offset="1.5"/>)", 1.0f },
-        { R"(<settings offset="-3"/>)", 0.0f },
-        { R"(<settings offset="nan"/>)", 0.0f },
-        { R"(<settings offset="inf"/>)", 1.0f },
-        { R"(<settings offset="now"/>)", 0.0f },
-        { R"(<settings Offset="0.1"/>)", 0.5f }, // letter case of the name matters
+        {R"(<SETTINGS offset="0.75"/>)", 0.75f},
+        {R"(<Settings offset="0.25xyz"/>)", 0.25f},
+        {R"(<settings offset=""/>)", 0.0f},
+        {R"(<settings offset="  0.6"/>)", 0.6f},
+        {R"(<settings offset="1.5"/>)", 1.0f},
+        {R"(<settings offset="-3"/>)", 0.0f},
+        {R"(<settings offset="nan"/>)", 0.0f},
+        {R"(<settings offset="inf"/>)", 1.0f},
+        {R"(<settings offset="now"/>)", 0.0f},
+        {R"(<settings Offset="0.1"/>)", 0.5f}, // letter case of the name matters
     };
     for (const auto& c : cases)
     {

@@ -8,7 +8,7 @@
 /** A processor on the framework that records what the frame driver hands it. */
 class RecordingProcessor : public juce::AudioProcessorVelquor
 {
-public:
+  public:
     struct Event
     {
         enum Kind
@@ -37,9 +37,9 @@ public:
     {
         addParameter (new juce::AudioParameterFloatVelquor (
             "offset", "Time offset", 0.0f, 1.0f, 3,
-            { "-1 bar", "-2 beats", "-1 beat", "now", "+1 beat", "+2 beats", "+1 bar" }, 7));
-        addParameter (
-            new juce::AudioParameterFloatVelquor ("xfade", "Crossfade", 0.00010001f, 0.20001f, 0.31f, 13, "s"));
+            {"-1 bar", "-2 beats", "-1 beat", "now", "+1 beat", "+2 beats", "+1 bar"}, 7));
+        addParameter (new juce::AudioParameterFloatVelquor ("xfade", "Crossfade", 0.00010001f, 0.20001f,
+                                                            0.31f, 13, "s"));
     }
 
     const juce::String getName() const override { return "Recording"; }
@@ -53,7 +53,7 @@ public:
     {
         ++updates;
         if (recording)
-            events.push_back ({ Event::update, frames, {} });
+            events.push_back ({Event::update, frames, {}});
         if (raiseRequestInsideUpdate)
         {
             raiseRequestInsideUpdate = false;
@@ -65,16 +65,16 @@ public:
     {
         ++frames;
         if (recording)
-            events.push_back ({ Event::sample, frames, input });
+            events.push_back ({Event::sample, frames, input});
         // Distinct offsets show which result field lands in which channel.
-        return { input.left + 100.0f, input.right + 200.0f };
+        return {input.left + 100.0f, input.right + 200.0f};
     }
 
     void prepareBlock (juce::AudioBuffer<float>& buffer, int numFrames) override
     {
         if (recording)
         {
-            events.push_back ({ Event::prepare, numFrames, {} });
+            events.push_back ({Event::prepare, numFrames, {}});
             channelsAtPrepare.clear();
             for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
                 channelsAtPrepare.push_back (buffer.getSample (channel, 0));

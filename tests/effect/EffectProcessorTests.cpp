@@ -1,0 +1,126 @@
+#include "EffectHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+using juce::AudioChannelSet;
+
+TEST (EffectProcessor, IdentityAndFixedAnswers)
+{
+    VelquorAudioProcessor effect;
+    EXPECT_EQ (effect.getName(), "Velquor Kestran");
+    EXPECT_EQ (effect.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (effect.acceptsMidi());
+    EXPECT_FALSE (effect.producesMidi());
+    EXPECT_FALSE (effect.isMidiEffect());
+    EXPECT_EQ (effect.getNumPrograms(), 1);
+    for (int index : {0, 5, -1})
+    {
+        effect.setCurrentProgram (index);
+        EXPECT_EQ (effect.getCurrentProgram(), 0);
+        EXPECT_EQ (effect.getProgramName (index), "");
+    }
+    EXPECT_EQ (effect.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (effect.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (effect.getMainBusNumInputChannels(), 2);
+}
+
+TEST (EffectProcessor, ParametersInOrderWithTheirDefaults)
+{
+    VelquorAudioProcessor effect;
+    const auto& parameters = effect.getParameters();
+    ASSERT_EQ (parameters.size(), 2);
+    EXPECT_EQ (parameters[0], effect.timeOffset);
+    EXPECT_EQ (parameters[1], effect.crossfade);
+    EXPECT_EQ (effect.timeOffset->paramID, "offset");
+    EXPECT_EQ (effect.timeOffset->name, "Time offset");
+    EXPECT_EQ (effect.crossfade->paramID, "xfade");
+    EXPECT_EQ (effect.crossfade->name, "Crossfade");
+    EXPECT_EQ (effect.timeOffset->get(), 0.5f);
+    EXPECT_EQ (effect.timeOffset->getCurrentIndex(), 3);
+    EXPECT_EQ (effect.crossfade->get(), 0.31f);
+    EXPECT_EQ (effect.crossfade->unit, "s");
+    EXPECT_EQ (effect.crossfade->displayMode, juce::DisplayMode::timeSpan);
+    EXPECT_EQ (effect.offsetChoices.size(), 7u);
+    EXPECT_EQ (parameters[0]->getCurrentValueAsText(), "now");
+    EXPECT_EQ (parameters[1]->getCurrentValueAsText(), "1 ms");
+}
+
+TEST (EffectProcessor, StartingState)
+{
+    VelquorAudioProcessor effect;
+    EXPECT_EQ (effect.tapDelays[0], -1);
+    for (int tap = 1; tap < VelquorAudioProcessor::numTaps; ++tap)
+        EXPECT_EQ (effect.tapDelays[tap], 0);
+    for (const auto& ramp : effect.tapRamps)
+    {
+        EXPECT_EQ (ramp.current, 0.0f);
+        EXPECT_EQ (ramp.target, 0.0f);
+        EXPECT_EQ (ramp.rate, 0.0001f);
+    }
+    for (int i = 0; i < VelquorAudioProcessor::ringSize; i += 997)
+        ASSERT_EQ (effect.ringLeft[static_cast<std::size_t> (i)] +
+                       effect.ringRight[static_cast<std::size_t> (i)],
+                   0.0f);
+    EXPECT_TRUE (effect.needsControlUpdate);
+}
+
+TEST (EffectProcessor, AcceptsOnlyEqualMonoOrStereoLayouts)
+{
+    struct Case
+    {
+        AudioChannelSet input;
+        AudioChannelSet output;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {AudioChannelSet::mono(), AudioChannelSet::mono(), true},
+        {AudioChannelSet::stereo(), AudioChannelSet::stereo(), true},
+        {AudioChannelSet::mono(), AudioChannelSet::stereo(), false},
+        {AudioChannelSet::stereo(), AudioChannelSet::mono(), false},
+        {AudioChannelSet::disabled(), AudioChannelSet::stereo(), false},
+        {AudioChannelSet::stereo(), AudioChannelSet::disabled(), false},
+        {AudioChannelSet::create5point1(), AudioChannelSet::create5point1(), false},
+    };
+
+    VelquorAudioProcessor effect;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (effect.checkBusesLayoutSupported (layout), c.accepted)
+            << c.input.getDescription() << " -> " << c.output.getDescription();
+    }
+
+    // Two channels of other types are not stereo.
+    juce::AudioChannelSet sides;
+    sides.addChannel (AudioChannelSet::leftSurround);
+    sides.addChannel (AudioChannelSet::rightSurround);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (sides);
+    layout.outputBuses.add (sides);
+    EXPECT_FALSE (effect.checkBusesLayoutSupported (layout));
+
+    juce::AudioProcessor::BusesLayout noOutput;
+    noOutput.inputBuses.add (AudioChannelSet::stereo());
+    EXPECT_FALSE (effect.checkBusesLayoutSupported (noOutput));
+}
+
+TEST (EffectProcessor, TwoInstancesShareNothing)
+{
+    EffectHarness first;
+    EffectHarness second;
+    std::vector<float> loud (30000, 0.5f);
+    first.runMono (loud);
+    EXPECT_EQ (second.effect.writeIndex, 0);
+    EXPECT_NE (first.effect.ringLeft.get(), second.effect.ringLeft.get());
+    setNormalised (first.effect.timeOffset, 1.0f);
+    EXPECT_EQ (second.effect.timeOffset->get(), 0.5f);
+    const auto output = second.silence (30000);
+    EXPECT_TRUE (std::all_of (output.begin(), output.end(), [] (float sample) { return sample == 0.0f; }));
+}
+} // namespace
