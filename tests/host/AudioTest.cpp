@@ -134,6 +134,34 @@ TEST_F(HostedAudioTest, NowIsTheInputDelayedByOneQuarterNoteAtUnitGain)
     expectDelayedCopy(output, input, quarterNote48k, quarterNote48k, input.getNumSamples());
 }
 
+TEST_F(HostedAudioTest, MonoLayoutDelaysTheSingleChannelAlike)
+{
+    auto plugin =
+        PluginHost::shared().createPreparedPlugin(sampleRate48k, blockSize, juce::AudioChannelSet::mono());
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_EQ(plugin->instance().getTotalNumInputChannels(), 1);
+
+    const auto stereoNoise = noise(quarterNote48k + gridStep48k, 9);
+    juce::AudioBuffer<float> input(1, stereoNoise.getNumSamples());
+    input.copyFrom(0, 0, stereoNoise, 0, 0, stereoNoise.getNumSamples());
+    const auto output = plugin->process(input);
+
+    for (int frame = quarterNote48k; frame < input.getNumSamples(); ++frame)
+        ASSERT_EQ(output.getSample(0, frame), input.getSample(0, frame - quarterNote48k)) << frame;
+}
+
+TEST_F(HostedAudioTest, StoppedTransportNeverReachesAGridLine)
+{
+    auto plugin = createPlugin();
+    ASSERT_NE(plugin, nullptr);
+    plugin->playHead().isPlaying = false;
+    plugin->setParameter(offsetIndex, minusOneBar);
+
+    const auto output = plugin->process(noise(4 * gridStep48k, 10));
+    EXPECT_EQ(output.getMagnitude(0, output.getNumSamples()), 0.0f);
+    EXPECT_TRUE(plugin->waitForLatency(quarterNote48k)); // the tempo is still read
+}
+
 TEST_F(HostedAudioTest, EveryChoiceDelaysByItsShareOfTheTempoAt44100And128Bpm)
 {
     // A quarter note at 128 bpm is 20671.875 frames; a beat (a sixteenth in 4/4) 5167.97.

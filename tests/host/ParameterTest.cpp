@@ -88,7 +88,7 @@ TEST_F(HostedParameterTest, OffsetTextFollowsTheNearestChoice)
         EXPECT_EQ(offset.getText(entry.value, maximumTextLength), entry.text) << "at " << entry.value;
 }
 
-TEST_F(HostedParameterTest, AcceptsOnlyEqualMonoOrStereoLayouts)
+TEST_F(HostedParameterTest, AcceptsOnlyEqualMonoOrStereoArrangements)
 {
     using Set = juce::AudioChannelSet;
     auto stereoSurround = Set();
