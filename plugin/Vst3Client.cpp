@@ -17,13 +17,13 @@ class IPluginCompatibility : public FUnknown
 {
   public:
     /** Writes a JSON array describing the compatible classes into the stream. */
-    virtual tresult PLUGIN_API getCompatibilityJSON(IBStream* stream) = 0;
+    virtual tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) = 0;
 
     static const FUID iid;
 };
 
-DECLARE_CLASS_IID(IPluginCompatibility, 0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6)
-DEF_CLASS_IID(IPluginCompatibility)
+DECLARE_CLASS_IID (IPluginCompatibility, 0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6)
+DEF_CLASS_IID (IPluginCompatibility)
 } // namespace Steinberg
 
 namespace juce
@@ -34,9 +34,9 @@ class VelquorEditController : public JuceVST3EditController
   public:
     using JuceVST3EditController::JuceVST3EditController;
 
-    tresult PLUGIN_API setComponentState(IBStream* stream) override
+    tresult PLUGIN_API setComponentState (IBStream* stream) override
     {
-        JuceVST3EditController::setComponentState(stream);
+        JuceVST3EditController::setComponentState (stream);
         return kResultOk;
     }
 };
@@ -49,19 +49,19 @@ class VelquorPluginCompatibility : public IPluginCompatibility
 
     JUCE_DECLARE_VST3_COM_REF_METHODS
 
-    tresult PLUGIN_API queryInterface(const TUID targetIID, void** obj) override
+    tresult PLUGIN_API queryInterface (const TUID targetIID, void** obj) override
     {
         const auto result =
-            testForMultiple(*this, targetIID, UniqueBase<IPluginCompatibility>{}, UniqueBase<FUnknown>{});
+            testForMultiple (*this, targetIID, UniqueBase<IPluginCompatibility>{}, UniqueBase<FUnknown>{});
 
         if (result.isOk())
-            return result.extract(obj);
+            return result.extract (obj);
 
         *obj = nullptr;
         return kNotImplemented;
     }
 
-    tresult PLUGIN_API getCompatibilityJSON(IBStream* stream) override
+    tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) override
     {
         if (stream == nullptr)
             return kInvalidArgument;
@@ -69,11 +69,11 @@ class VelquorPluginCompatibility : public IPluginCompatibility
         const ScopedJuceInitialiser_GUI libraryInitialiser;
 
         // The effect is created and dropped unprepared: it declares no compatible classes.
-        createPluginFilterOfType(AudioProcessor::wrapperType_VST3).reset();
+        createPluginFilterOfType (AudioProcessor::wrapperType_VST3).reset();
 
         static constexpr char emptyList[] = "[]";
-        return stream->write(const_cast<char*>(emptyList),
-                             static_cast<Steinberg::int32>(sizeof(emptyList) - 1));
+        return stream->write (const_cast<char*> (emptyList),
+                              static_cast<Steinberg::int32> (sizeof (emptyList) - 1));
     }
 
     static const FUID iid;
@@ -82,18 +82,18 @@ class VelquorPluginCompatibility : public IPluginCompatibility
     std::atomic<int> refCount{1};
 };
 
-DECLARE_CLASS_IID(VelquorPluginCompatibility, 0xABCDEF01, 0xC0DEF00D, JucePlugin_ManufacturerCode,
-                  JucePlugin_PluginCode)
-DEF_CLASS_IID(VelquorPluginCompatibility)
+DECLARE_CLASS_IID (VelquorPluginCompatibility, 0xABCDEF01, 0xC0DEF00D, JucePlugin_ManufacturerCode,
+                   JucePlugin_PluginCode)
+DEF_CLASS_IID (VelquorPluginCompatibility)
 
-static FUnknown* createVelquorControllerInstance(Vst::IHostApplication* host)
+static FUnknown* createVelquorControllerInstance (Vst::IHostApplication* host)
 {
-    return static_cast<Vst::IEditController*>(new VelquorEditController(host));
+    return static_cast<Vst::IEditController*> (new VelquorEditController (host));
 }
 
-static FUnknown* createCompatibilityInstance(Vst::IHostApplication*)
+static FUnknown* createCompatibilityInstance (Vst::IHostApplication*)
 {
-    return static_cast<IPluginCompatibility*>(new VelquorPluginCompatibility());
+    return static_cast<IPluginCompatibility*> (new VelquorPluginCompatibility());
 }
 
 static constexpr const char* pluginCompatibilityClass = "Plugin Compatibility Class";
@@ -106,29 +106,29 @@ extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
     {
         globalFactory = new JucePluginFactory();
 
-        static const PClassInfo2 componentClass(
+        static const PClassInfo2 componentClass (
             JuceVST3Component::iid, PClassInfo::kManyInstances, kVstAudioEffectClass, JucePlugin_Name,
             JucePlugin_Vst3ComponentFlags, JucePlugin_Vst3Category, JucePlugin_Manufacturer,
             JucePlugin_VersionString, kVstVersionString);
-        globalFactory->registerClass(componentClass, createComponentInstance);
+        globalFactory->registerClass (componentClass, createComponentInstance);
 
-        static const PClassInfo2 controllerClass(
+        static const PClassInfo2 controllerClass (
             JuceVST3EditController::iid, PClassInfo::kManyInstances, kVstComponentControllerClass,
             JucePlugin_Name, JucePlugin_Vst3ComponentFlags, JucePlugin_Vst3Category, JucePlugin_Manufacturer,
             JucePlugin_VersionString, kVstVersionString);
-        globalFactory->registerClass(controllerClass, createVelquorControllerInstance);
+        globalFactory->registerClass (controllerClass, createVelquorControllerInstance);
 
-        static const PClassInfo2 compatibilityClass(
+        static const PClassInfo2 compatibilityClass (
             VelquorPluginCompatibility::iid, PClassInfo::kManyInstances, pluginCompatibilityClass,
             JucePlugin_Name, 0, "", JucePlugin_Manufacturer, JucePlugin_VersionString, kVstVersionString);
-        globalFactory->registerClass(compatibilityClass, createCompatibilityInstance);
+        globalFactory->registerClass (compatibilityClass, createCompatibilityInstance);
     }
     else
     {
         globalFactory->addRef();
     }
 
-    return dynamic_cast<IPluginFactory*>(globalFactory);
+    return dynamic_cast<IPluginFactory*> (globalFactory);
 }
 
 #endif
