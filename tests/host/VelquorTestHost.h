@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 /** A small VST3 host for tests: it loads the built module as a DAW does and drives it.
