@@ -239,17 +239,6 @@ void VelquorAudioProcessor::retarget (float processingRate)
     tapDelays[6] = std::max (0, truncateToInt (whole + samplesPerBar));
 }
 
-// The editor arrives with the editor window; until then the effect runs without one.
-juce::AudioProcessorEditor* VelquorAudioProcessor::createEditor()
-{
-    return nullptr;
-}
-
-bool VelquorAudioProcessor::hasEditor() const
-{
-    return false;
-}
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new VelquorAudioProcessor();
