@@ -24,104 +24,104 @@ const juce::Rectangle<int> timeOffsetBounds{20, 70, 160, 160};
 const juce::Rectangle<int> crossfadeBounds{168, 110, 80, 80};
 } // namespace
 
-KestranAudioProcessorEditor::KestranAudioProcessorEditor(VelquorAudioProcessor& owner)
-    : AudioProcessorEditor(owner), audioProcessor(owner)
+KestranAudioProcessorEditor::KestranAudioProcessorEditor (VelquorAudioProcessor& owner)
+    : AudioProcessorEditor (owner), audioProcessor (owner)
 {
-    setSize(editorWidth, editorHeight);
+    setSize (editorWidth, editorHeight);
 
-    timeOffsetSlider.setBounds(timeOffsetBounds);
-    crossfadeSlider.setBounds(crossfadeBounds);
+    timeOffsetSlider.setBounds (timeOffsetBounds);
+    crossfadeSlider.setBounds (crossfadeBounds);
 
-    timeOffsetSlider.attachToParameter(owner.timeOffset);
-    crossfadeSlider.attachToParameter(owner.crossfade);
+    timeOffsetSlider.attachToParameter (owner.timeOffset);
+    crossfadeSlider.attachToParameter (owner.crossfade);
 
-    timeOffsetSlider.addListener(this);
-    crossfadeSlider.addListener(this);
+    timeOffsetSlider.addListener (this);
+    crossfadeSlider.addListener (this);
 
     // The crossfade knob goes on top where the two overlap.
-    addAndMakeVisible(timeOffsetSlider);
-    addAndMakeVisible(crossfadeSlider);
+    addAndMakeVisible (timeOffsetSlider);
+    addAndMakeVisible (crossfadeSlider);
 
-    setLookAndFeel(&customLookAndFeel);
-    startTimer(refreshIntervalMs);
+    setLookAndFeel (&customLookAndFeel);
+    startTimer (refreshIntervalMs);
 }
 
 KestranAudioProcessorEditor::~KestranAudioProcessorEditor()
 {
     stopTimer();
-    setLookAndFeel(nullptr);
+    setLookAndFeel (nullptr);
 }
 
 juce::String KestranAudioProcessorEditor::versionLine()
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "beta version %d - ", velquor::identity::buildNumber);
-    return juce::String(buffer) + velquor::identity::webAddress;
+    std::snprintf (buffer, sizeof (buffer), "beta version %d - ", velquor::identity::buildNumber);
+    return juce::String (buffer) + velquor::identity::webAddress;
 }
 
-void KestranAudioProcessorEditor::paint(juce::Graphics& g)
+void KestranAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(backgroundColour));
+    g.fillAll (juce::Colour (backgroundColour));
 
-    g.setColour(juce::Colour(parameterNameColour));
-    g.setFont(fontHeight);
-    drawParameterName(g, timeOffsetSlider);
-    drawParameterName(g, crossfadeSlider);
+    g.setColour (juce::Colour (parameterNameColour));
+    g.setFont (fontHeight);
+    drawParameterName (g, timeOffsetSlider);
+    drawParameterName (g, crossfadeSlider);
 
-    const int lineHeight = static_cast<int>(fontHeight);
+    const int lineHeight = static_cast<int> (fontHeight);
 
-    g.setColour(juce::Colour(titleBandColour));
-    g.fillRect(0, 0, getWidth(), lineHeight + titleBandPadding);
+    g.setColour (juce::Colour (titleBandColour));
+    g.fillRect (0, 0, getWidth(), lineHeight + titleBandPadding);
 
-    g.setColour(juce::Colour(versionColour));
-    g.setFont(versionFontHeight);
-    g.drawFittedText(versionLine(), textLeft, versionTop, getWidth() - textLeft, lineHeight,
-                     juce::Justification::centred, 1, 0.0f);
+    g.setColour (juce::Colour (versionColour));
+    g.setFont (versionFontHeight);
+    g.drawFittedText (versionLine(), textLeft, versionTop, getWidth() - textLeft, lineHeight,
+                      juce::Justification::centred, 1, 0.0f);
 
-    g.setColour(juce::Colour(titleColour));
-    g.setFont(fontHeight);
-    g.drawFittedText(title, textLeft, titleTop, getWidth() - textLeft, lineHeight,
-                     juce::Justification::centred, 1, 0.0f);
+    g.setColour (juce::Colour (titleColour));
+    g.setFont (fontHeight);
+    g.drawFittedText (title, textLeft, titleTop, getWidth() - textLeft, lineHeight,
+                      juce::Justification::centred, 1, 0.0f);
 }
 
 // The layout is fixed and the window cannot be resized.
 void KestranAudioProcessorEditor::resized() {}
 
-void KestranAudioProcessorEditor::sliderValueChanged(juce::Slider* slider)
+void KestranAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
     if (slider == nullptr)
         return;
 
-    auto* parameter = static_cast<ParameterSlider*>(slider)->parameter;
+    auto* parameter = static_cast<ParameterSlider*> (slider)->parameter;
 
     if (parameter == nullptr)
         return;
 
-    parameter->setValueNotifyingHost(static_cast<float>(slider->getValue()));
+    parameter->setValueNotifyingHost (static_cast<float> (slider->getValue()));
     audioProcessor.needsControlUpdate = true;
 }
 
 void KestranAudioProcessorEditor::timerCallback()
 {
-    timeOffsetSlider.setValue(static_cast<double>(audioProcessor.timeOffset->get()),
+    timeOffsetSlider.setValue (static_cast<double> (audioProcessor.timeOffset->get()),
+                               juce::dontSendNotification);
+    crossfadeSlider.setValue (static_cast<double> (audioProcessor.crossfade->get()),
                               juce::dontSendNotification);
-    crossfadeSlider.setValue(static_cast<double>(audioProcessor.crossfade->get()),
-                             juce::dontSendNotification);
     repaint();
 }
 
-void KestranAudioProcessorEditor::drawParameterName(juce::Graphics& g, ParameterSlider& knob)
+void KestranAudioProcessorEditor::drawParameterName (juce::Graphics& g, ParameterSlider& knob)
 {
     if (knob.parameter == nullptr)
         return;
 
-    g.drawFittedText(knob.parameter->name, knob.getX(), knob.getY() - nameRise, knob.getWidth(), nameHeight,
-                     juce::Justification::centred, 1, 0.0f);
+    g.drawFittedText (knob.parameter->name, knob.getX(), knob.getY() - nameRise, knob.getWidth(), nameHeight,
+                      juce::Justification::centred, 1, 0.0f);
 }
 
 juce::AudioProcessorEditor* VelquorAudioProcessor::createEditor()
 {
-    return new KestranAudioProcessorEditor(*this);
+    return new KestranAudioProcessorEditor (*this);
 }
 
 bool VelquorAudioProcessor::hasEditor() const

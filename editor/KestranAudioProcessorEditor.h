@@ -17,10 +17,10 @@ class KestranAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     private juce::Timer
 {
   public:
-    explicit KestranAudioProcessorEditor(VelquorAudioProcessor& owner);
+    explicit KestranAudioProcessorEditor (VelquorAudioProcessor& owner);
     ~KestranAudioProcessorEditor() override;
 
-    void paint(juce::Graphics& g) override;
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
     static constexpr int editorWidth = 270;
@@ -38,15 +38,15 @@ class KestranAudioProcessorEditor : public juce::AudioProcessorEditor,
     ParameterSlider crossfadeSlider;
 
   private:
-    void sliderValueChanged(juce::Slider* slider) override;
+    void sliderValueChanged (juce::Slider* slider) override;
     void timerCallback() override;
 
     /** The knob's parameter name, centred on a band that starts just above the knob. */
-    void drawParameterName(juce::Graphics& g, ParameterSlider& knob);
+    void drawParameterName (juce::Graphics& g, ParameterSlider& knob);
 
     VelquorAudioProcessor& audioProcessor;
     VelquorLookAndFeel customLookAndFeel;
     const float fontHeight = 14.0f;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestranAudioProcessorEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestranAudioProcessorEditor)
 };

@@ -12,12 +12,12 @@ struct RangeAndInterval
 
 /** A choice list gets one position per choice; any other parameter is continuous unless it
     declares a number of steps. */
-RangeAndInterval rangeFor(const juce::AudioParameterFloatVelquor& p)
+RangeAndInterval rangeFor (const juce::AudioParameterFloatVelquor& p)
 {
     if (p.displayMode == juce::DisplayMode::choice)
     {
-        const auto lastIndex = static_cast<double>(p.choices.size()) - 1.0;
-        const auto lastChoice = static_cast<double>(p.numChoices - 1);
+        const auto lastIndex = static_cast<double> (p.choices.size()) - 1.0;
+        const auto lastChoice = static_cast<double> (p.numChoices - 1);
 
         // Fewer than two choices leaves nothing to turn between: keep the knob continuous
         // instead of dividing by zero.
@@ -29,7 +29,7 @@ RangeAndInterval rangeFor(const juce::AudioParameterFloatVelquor& p)
     }
 
     if (p.numChoices >= 2)
-        return {1.0, 1.0 / static_cast<double>(p.numChoices - 1)};
+        return {1.0, 1.0 / static_cast<double> (p.numChoices - 1)};
 
     return {1.0, 0.0};
 }
@@ -37,36 +37,36 @@ RangeAndInterval rangeFor(const juce::AudioParameterFloatVelquor& p)
 
 ParameterSlider::ParameterSlider()
 {
-    setSliderStyle(juce::Slider::RotaryVerticalDrag);
+    setSliderStyle (juce::Slider::RotaryVerticalDrag);
 }
 
 ParameterSlider::~ParameterSlider() = default;
 
-void ParameterSlider::attachToParameter(juce::AudioParameterFloatVelquor* parameterToShow)
+void ParameterSlider::attachToParameter (juce::AudioParameterFloatVelquor* parameterToShow)
 {
     parameter = parameterToShow;
 
-    textFromValueFunction = [this](double value)
-    { return juce::String::fromUTF8(parameter->valueToText(static_cast<float>(value)).c_str()); };
+    textFromValueFunction = [this] (double value)
+    { return juce::String::fromUTF8 (parameter->valueToText (static_cast<float> (value)).c_str()); };
 
-    const auto range = rangeFor(*parameter);
-    setRange(0.0, range.maximum, range.interval);
+    const auto range = rangeFor (*parameter);
+    setRange (0.0, range.maximum, range.interval);
 
-    setTextBoxStyle(juce::Slider::TextBoxBelow, true, textBoxWidth, textBoxHeight);
+    setTextBoxStyle (juce::Slider::TextBoxBelow, true, textBoxWidth, textBoxHeight);
 
-    setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    setColour(juce::Slider::textBoxTextColourId, juce::Colour(valueTextColour));
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    setColour (juce::Slider::textBoxTextColourId, juce::Colour (valueTextColour));
 
     // Drags stay absolute: without this, JUCE turns a drag with Alt (or Ctrl) held into a
     // velocity drag, and the fine Alt extent below would never apply.
-    setVelocityModeParameters(1.0, 1, 0.0, false);
+    setVelocityModeParameters (1.0, 1, 0.0, false);
 
     onDragStart = [this]
     {
         const bool fine = juce::ModifierKeys::currentModifiers.isAltDown();
-        setMouseDragSensitivity(fine ? fineDragExtent : dragExtent);
+        setMouseDragSensitivity (fine ? fineDragExtent : dragExtent);
     };
 
-    setDoubleClickReturnValue(true, static_cast<double>(parameter->defaultNormalisedValue),
-                              juce::ModifierKeys(juce::ModifierKeys::ctrlModifier));
+    setDoubleClickReturnValue (true, static_cast<double> (parameter->defaultNormalisedValue),
+                               juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
 }

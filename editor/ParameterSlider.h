@@ -16,7 +16,7 @@ class ParameterSlider : public juce::Slider
     ~ParameterSlider() override;
 
     /** Binds the knob for good. Call once, after the knob has its bounds. */
-    void attachToParameter(juce::AudioParameterFloatVelquor* parameterToShow);
+    void attachToParameter (juce::AudioParameterFloatVelquor* parameterToShow);
 
     /** Vertical drag distance, in pixels, that sweeps the whole range. */
     static constexpr int dragExtent = 250;
@@ -31,5 +31,5 @@ class ParameterSlider : public juce::Slider
     juce::AudioParameterFloatVelquor* parameter = nullptr;
 
   private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParameterSlider)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterSlider)
 };

@@ -44,164 +44,164 @@ constexpr float labelFontScale = 0.8f;
 
 /** A typeface name that is not installed (this one is a Windows font) leaves JUCE with no glyphs
     and no text at all; let the system's own sans-serif typeface supply the glyphs instead. */
-void fallBackToSystemSansSerifWhenMissing(const juce::String& typefaceName)
+void fallBackToSystemSansSerifWhenMissing (const juce::String& typefaceName)
 {
     if (juce::Font::getFallbackFontName().isNotEmpty() ||
-        juce::Font::findAllTypefaceNames().contains(typefaceName))
+        juce::Font::findAllTypefaceNames().contains (typefaceName))
         return;
 
-    if (auto system = juce::Font::getDefaultTypefaceForFont(juce::Font()))
-        juce::Font::setFallbackFontName(system->getName());
+    if (auto system = juce::Font::getDefaultTypefaceForFont (juce::Font()))
+        juce::Font::setFallbackFontName (system->getName());
 }
 
-int truncated(double value)
+int truncated (double value)
 {
-    return static_cast<int>(value);
+    return static_cast<int> (value);
 }
 
-juce::Path ellipseAround(double centreX, double centreY, double radius)
+juce::Path ellipseAround (double centreX, double centreY, double radius)
 {
     juce::Path path;
-    path.addEllipse(static_cast<float>(centreX - radius), static_cast<float>(centreY - radius),
-                    static_cast<float>(2.0 * radius), static_cast<float>(2.0 * radius));
+    path.addEllipse (static_cast<float> (centreX - radius), static_cast<float> (centreY - radius),
+                     static_cast<float> (2.0 * radius), static_cast<float> (2.0 * radius));
     return path;
 }
 
-juce::AffineTransform turnedAbout(float angle, double centreX, double centreY)
+juce::AffineTransform turnedAbout (float angle, double centreX, double centreY)
 {
-    return juce::AffineTransform::rotation(angle).translated(static_cast<float>(centreX),
-                                                             static_cast<float>(centreY));
+    return juce::AffineTransform::rotation (angle).translated (static_cast<float> (centreX),
+                                                               static_cast<float> (centreY));
 }
 } // namespace
 
 VelquorLookAndFeel::VelquorLookAndFeel()
 {
-    setColour(juce::Slider::textBoxTextColourId, juce::Colour(valueTextColour));
-    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName(defaultSansSerifTypefaceName);
-    fallBackToSystemSansSerifWhenMissing(defaultSansSerifTypefaceName);
+    setColour (juce::Slider::textBoxTextColourId, juce::Colour (valueTextColour));
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (defaultSansSerifTypefaceName);
+    fallBackToSystemSansSerifWhenMissing (defaultSansSerifTypefaceName);
 }
 
 VelquorLookAndFeel::~VelquorLookAndFeel() = default;
 
-void VelquorLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                              bool, bool shouldDrawButtonAsDown)
+void VelquorLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                               bool, bool shouldDrawButtonAsDown)
 {
     const int width = button.getWidth();
     const int height = button.getHeight();
     const int down = shouldDrawButtonAsDown ? 1 : 0;
-    const int dx = std::min(width, buttonShadowOffset);
-    const int dy = std::min(height, buttonShadowOffset);
+    const int dx = std::min (width, buttonShadowOffset);
+    const int dy = std::min (height, buttonShadowOffset);
 
-    g.setColour(juce::Colour(buttonShadowColour));
-    g.fillRect(dx, dy, width - dx, height - dy);
-    g.setColour(juce::Colour(buttonFaceColour));
-    g.fillRect(dx - buttonShadowOffset + down, dy - buttonShadowOffset + down, width - dx, height - dy);
+    g.setColour (juce::Colour (buttonShadowColour));
+    g.fillRect (dx, dy, width - dx, height - dy);
+    g.setColour (juce::Colour (buttonFaceColour));
+    g.fillRect (dx - buttonShadowOffset + down, dy - buttonShadowOffset + down, width - dx, height - dy);
 }
 
-juce::Font VelquorLookAndFeel::getTextButtonFont(juce::TextButton&, int)
+juce::Font VelquorLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 {
     return FontOptions{buttonFontHeight, juce::Font::plain}.toFont();
 }
 
-void VelquorLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool,
-                                        bool shouldDrawButtonAsDown)
+void VelquorLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool,
+                                         bool shouldDrawButtonAsDown)
 {
     const int width = button.getWidth();
     const int height = button.getHeight();
     const int down = shouldDrawButtonAsDown ? 1 : 0;
 
-    const auto font = getTextButtonFont(button, height);
-    g.setFont(font);
-    g.setColour(juce::Colour(button.isEnabled() ? buttonTextColour : disabledButtonTextColour));
+    const auto font = getTextButtonFont (button, height);
+    g.setFont (font);
+    g.setColour (juce::Colour (button.isEnabled() ? buttonTextColour : disabledButtonTextColour));
 
-    const int yIndent = std::min(4, juce::roundToInt(static_cast<float>(height) * 0.3f));
-    const int cornerSize = std::min(width, height) / 2;
-    const int fontHeight = juce::roundToInt(font.getHeight() * 0.6f);
-    const int leftIndent = std::min(fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
-    const int rightIndent = std::min(fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int yIndent = std::min (4, juce::roundToInt (static_cast<float> (height) * 0.3f));
+    const int cornerSize = std::min (width, height) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = std::min (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = std::min (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
     const int textWidth = width - leftIndent - rightIndent;
 
     if (textWidth > 0)
     {
         const int shift = 1 + 2 * down;
-        g.drawFittedText(button.getButtonText(), shift + leftIndent, shift + yIndent, textWidth,
-                         height - (2 * yIndent + 4), juce::Justification::centred, 2, 0.0f);
+        g.drawFittedText (button.getButtonText(), shift + leftIndent, shift + yIndent, textWidth,
+                          height - (2 * yIndent + 4), juce::Justification::centred, 2, 0.0f);
     }
 }
 
-juce::Font VelquorLookAndFeel::getLabelFont(juce::Label& label)
+juce::Font VelquorLookAndFeel::getLabelFont (juce::Label& label)
 {
     auto font = label.getFont();
-    font.setHeight(buttonFontHeight * labelFontScale);
+    font.setHeight (buttonFontHeight * labelFontScale);
     return font;
 }
 
-void VelquorLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
-                                          float sliderPosProportional, float rotaryStartAngle,
-                                          float rotaryEndAngle, juce::Slider& slider)
+void VelquorLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                           float sliderPosProportional, float rotaryStartAngle,
+                                           float rotaryEndAngle, juce::Slider& slider)
 {
-    const double radius = std::min(width * radiusPerSide, height * radiusPerSide);
+    const double radius = std::min (width * radiusPerSide, height * radiusPerSide);
     const double unit = radius * lineUnitPerRadius;
     const double centreX = x + width * 0.5;
     const double centreY = y + height * 0.5 + centreDrop;
-    const double tickLength = static_cast<float>(radius * tickLengthPerRadius);
+    const double tickLength = static_cast<float> (radius * tickLengthPerRadius);
     const float angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
 
-    drawTickMarks(g, slider, rotaryStartAngle, rotaryEndAngle, radius, unit, centreX, centreY, tickLength,
-                  true);
-    drawTickMarks(g, slider, rotaryStartAngle, rotaryEndAngle, radius, unit, centreX, centreY, tickLength,
-                  false);
+    drawTickMarks (g, slider, rotaryStartAngle, rotaryEndAngle, radius, unit, centreX, centreY, tickLength,
+                   true);
+    drawTickMarks (g, slider, rotaryStartAngle, rotaryEndAngle, radius, unit, centreX, centreY, tickLength,
+                   false);
 
-    const auto ring = ellipseAround(centreX, centreY, ringRadius * radius);
-    g.setColour(juce::Colour(ringColour));
-    g.strokePath(ring, juce::PathStrokeType(static_cast<float>(unit * 0.5)));
+    const auto ring = ellipseAround (centreX, centreY, ringRadius * radius);
+    g.setColour (juce::Colour (ringColour));
+    g.strokePath (ring, juce::PathStrokeType (static_cast<float> (unit * 0.5)));
 
     // Light falls from below onto the ring, from above onto everything else.
-    juce::DropShadow(juce::Colour(ringShadowColour), std::max(1, truncated(unit * 0.5)),
-                     {0, -truncated(unit)})
-        .drawForPath(g, ring);
+    juce::DropShadow (juce::Colour (ringShadowColour), std::max (1, truncated (unit * 0.5)),
+                      {0, -truncated (unit)})
+        .drawForPath (g, ring);
 
-    const auto face = ellipseAround(centreX, centreY, faceRadius * radius);
-    juce::DropShadow(juce::Colours::black, std::max(1, truncated(unit)), {0, truncated(unit)})
-        .drawForPath(g, face);
+    const auto face = ellipseAround (centreX, centreY, faceRadius * radius);
+    juce::DropShadow (juce::Colours::black, std::max (1, truncated (unit)), {0, truncated (unit)})
+        .drawForPath (g, face);
 
-    const auto faceLeft = static_cast<float>(centreX - faceRadius * radius);
-    const auto faceTop = static_cast<float>(centreY - faceRadius * radius);
-    const auto faceSize = static_cast<float>(2.0 * faceRadius * radius);
+    const auto faceLeft = static_cast<float> (centreX - faceRadius * radius);
+    const auto faceTop = static_cast<float> (centreY - faceRadius * radius);
+    const auto faceSize = static_cast<float> (2.0 * faceRadius * radius);
 
-    g.setColour(juce::Colour(rimLightColour));
-    g.fillEllipse(faceLeft, static_cast<float>(centreY - faceRadius * radius - 1.0), faceSize, faceSize);
-    g.setColour(juce::Colour(rimDarkColour));
-    g.fillEllipse(faceLeft, static_cast<float>(centreY - faceRadius * radius + 1.0), faceSize, faceSize);
+    g.setColour (juce::Colour (rimLightColour));
+    g.fillEllipse (faceLeft, static_cast<float> (centreY - faceRadius * radius - 1.0), faceSize, faceSize);
+    g.setColour (juce::Colour (rimDarkColour));
+    g.fillEllipse (faceLeft, static_cast<float> (centreY - faceRadius * radius + 1.0), faceSize, faceSize);
 
-    g.setGradientFill(juce::ColourGradient(
-        juce::Colour(faceCentreColour), static_cast<float>(centreX),
-        static_cast<float>(centreY - gradientCentreRise * radius), juce::Colour(faceEdgeColour),
-        static_cast<float>(centreX), static_cast<float>(centreY + radius + gradientEdgeOvershoot), true));
-    g.fillEllipse(faceLeft, faceTop, faceSize, faceSize);
+    g.setGradientFill (juce::ColourGradient (
+        juce::Colour (faceCentreColour), static_cast<float> (centreX),
+        static_cast<float> (centreY - gradientCentreRise * radius), juce::Colour (faceEdgeColour),
+        static_cast<float> (centreX), static_cast<float> (centreY + radius + gradientEdgeOvershoot), true));
+    g.fillEllipse (faceLeft, faceTop, faceSize, faceSize);
 
     juce::Path pointer;
-    pointer.addRectangle(static_cast<float>(-pointerHalfWidthPerUnit * unit),
-                         static_cast<float>(pointerInsetPerUnit * unit - faceRadius * radius),
-                         static_cast<float>(2.0 * pointerHalfWidthPerUnit * unit),
-                         static_cast<float>(pointerLength * radius));
-    pointer.applyTransform(turnedAbout(angle, centreX, centreY));
-    juce::DropShadow(juce::Colours::black, std::max(1, truncated(unit * 0.5)), {0, truncated(unit)})
-        .drawForPath(g, pointer);
-    g.setColour(juce::Colour(pointerColour));
-    g.fillPath(pointer);
+    pointer.addRectangle (static_cast<float> (-pointerHalfWidthPerUnit * unit),
+                          static_cast<float> (pointerInsetPerUnit * unit - faceRadius * radius),
+                          static_cast<float> (2.0 * pointerHalfWidthPerUnit * unit),
+                          static_cast<float> (pointerLength * radius));
+    pointer.applyTransform (turnedAbout (angle, centreX, centreY));
+    juce::DropShadow (juce::Colours::black, std::max (1, truncated (unit * 0.5)), {0, truncated (unit)})
+        .drawForPath (g, pointer);
+    g.setColour (juce::Colour (pointerColour));
+    g.fillPath (pointer);
 }
 
-void VelquorLookAndFeel::drawTickMarks(juce::Graphics& g, juce::Slider& slider, float rotaryStartAngle,
-                                       float rotaryEndAngle, double radius, double lineUnit, double centreX,
-                                       double centreY, double tickLength, bool shadowed)
+void VelquorLookAndFeel::drawTickMarks (juce::Graphics& g, juce::Slider& slider, float rotaryStartAngle,
+                                        float rotaryEndAngle, double radius, double lineUnit, double centreX,
+                                        double centreY, double tickLength, bool shadowed)
 {
-    auto step = static_cast<float>(slider.getInterval() / (slider.getMaximum() - slider.getMinimum()));
+    auto step = static_cast<float> (slider.getInterval() / (slider.getMaximum() - slider.getMinimum()));
 
     if (!(step >= smallestTickStep) || step > largestTickStep)
         step = fallbackTickStep;
 
-    const auto tickWidth = static_cast<float>((shadowed ? 0.707f : 0.4f) * lineUnit);
+    const auto tickWidth = static_cast<float> ((shadowed ? 0.707f : 0.4f) * lineUnit);
     const auto innerEnd = -(radius - lineUnit);
 
     for (float position = 0.0f; position <= lastTickPosition; position += step)
@@ -210,22 +210,22 @@ void VelquorLookAndFeel::drawTickMarks(juce::Graphics& g, juce::Slider& slider, 
 
         // The tick sits on the counter-clockwise side of its radial line.
         juce::Path tick;
-        tick.addRectangle(-tickWidth, static_cast<float>(innerEnd), tickWidth,
-                          static_cast<float>(tickLength));
-        tick.applyTransform(turnedAbout(angle, centreX, centreY));
+        tick.addRectangle (-tickWidth, static_cast<float> (innerEnd), tickWidth,
+                           static_cast<float> (tickLength));
+        tick.applyTransform (turnedAbout (angle, centreX, centreY));
 
         if (shadowed)
         {
-            juce::DropShadow(juce::Colour(tickGlowColour), std::max(1, truncated(lineUnit * 0.1f)),
-                             {0, truncated(lineUnit * 0.25)})
-                .drawForPath(g, tick);
-            g.setColour(juce::Colour(tickColour));
+            juce::DropShadow (juce::Colour (tickGlowColour), std::max (1, truncated (lineUnit * 0.1f)),
+                              {0, truncated (lineUnit * 0.25)})
+                .drawForPath (g, tick);
+            g.setColour (juce::Colour (tickColour));
         }
         else
         {
-            g.setColour(juce::Colour(tickOverlayColour));
+            g.setColour (juce::Colour (tickOverlayColour));
         }
 
-        g.fillPath(tick);
+        g.fillPath (tick);
     }
 }

@@ -1,8 +1,8 @@
 #include "EditorTestSupport.h"
 
-int main(int argc, char** argv)
+int main (int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new editortest::JuceGuiEnvironment());
+    ::testing::InitGoogleTest (&argc, argv);
+    ::testing::AddGlobalTestEnvironment (new editortest::JuceGuiEnvironment());
     return RUN_ALL_TESTS();
 }

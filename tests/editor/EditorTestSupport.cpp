@@ -4,7 +4,7 @@ namespace juce
 {
 // JUCE's own message pump for one message, defined in its Linux messaging code. Modal loops are
 // off in this build, so runDispatchLoopUntil() is not available.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
 namespace editortest
@@ -19,26 +19,26 @@ void JuceGuiEnvironment::TearDown()
     juce.reset();
 }
 
-void pumpMessages(int milliseconds)
+void pumpMessages (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
 
     while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
 }
 
-juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> position,
-                            juce::ModifierKeys modifiers, juce::Point<float> mouseDownPosition, int clicks,
-                            bool dragged)
+juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
+                             juce::ModifierKeys modifiers, juce::Point<float> mouseDownPosition, int clicks,
+                             bool dragged)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                            juce::MouseInputSource::defaultPressure,
-                            juce::MouseInputSource::defaultOrientation,
-                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                            juce::MouseInputSource::defaultTiltY, &component, &component, now,
-                            mouseDownPosition, now, clicks, dragged);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now,
+                             mouseDownPosition, now, clicks, dragged);
 }
 
 namespace
@@ -46,7 +46,7 @@ namespace
 /** Sets the modifier state JUCE tracks for the length of a gesture. */
 struct ScopedModifiers
 {
-    explicit ScopedModifiers(juce::ModifierKeys modifiers)
+    explicit ScopedModifiers (juce::ModifierKeys modifiers)
     {
         juce::ModifierKeys::currentModifiers = modifiers;
     }
@@ -54,50 +54,50 @@ struct ScopedModifiers
 };
 } // namespace
 
-void dragUp(juce::Component& component, juce::Point<float> start, float distance, int extraModifiers)
+void dragUp (juce::Component& component, juce::Point<float> start, float distance, int extraModifiers)
 {
-    const juce::ModifierKeys held(extraModifiers | juce::ModifierKeys::leftButtonModifier);
-    const ScopedModifiers scoped(held);
-    const auto end = start.translated(0.0f, -distance);
+    const juce::ModifierKeys held (extraModifiers | juce::ModifierKeys::leftButtonModifier);
+    const ScopedModifiers scoped (held);
+    const auto end = start.translated (0.0f, -distance);
 
-    component.mouseDown(mouseEvent(component, start, held, start));
-    component.mouseDrag(mouseEvent(component, end, held, start, 1, true));
-    component.mouseUp(mouseEvent(component, end, juce::ModifierKeys(extraModifiers), start, 1, true));
+    component.mouseDown (mouseEvent (component, start, held, start));
+    component.mouseDrag (mouseEvent (component, end, held, start, 1, true));
+    component.mouseUp (mouseEvent (component, end, juce::ModifierKeys (extraModifiers), start, 1, true));
 }
 
-void click(juce::Component& component, int extraModifiers)
+void click (juce::Component& component, int extraModifiers)
 {
-    const juce::ModifierKeys held(extraModifiers | juce::ModifierKeys::leftButtonModifier);
-    const ScopedModifiers scoped(held);
+    const juce::ModifierKeys held (extraModifiers | juce::ModifierKeys::leftButtonModifier);
+    const ScopedModifiers scoped (held);
     const auto centre = component.getLocalBounds().getCentre().toFloat();
 
-    component.mouseDown(mouseEvent(component, centre, held, centre));
-    component.mouseUp(mouseEvent(component, centre, juce::ModifierKeys(extraModifiers), centre));
+    component.mouseDown (mouseEvent (component, centre, held, centre));
+    component.mouseUp (mouseEvent (component, centre, juce::ModifierKeys (extraModifiers), centre));
 }
 
-void doubleClick(juce::Component& component)
+void doubleClick (juce::Component& component)
 {
-    const juce::ModifierKeys held(juce::ModifierKeys::leftButtonModifier);
+    const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
     const auto centre = component.getLocalBounds().getCentre().toFloat();
 
-    click(component);
-    component.mouseDown(mouseEvent(component, centre, held, centre, 2));
-    component.mouseUp(mouseEvent(component, centre, {}, centre, 2));
-    component.mouseDoubleClick(mouseEvent(component, centre, {}, centre, 2));
+    click (component);
+    component.mouseDown (mouseEvent (component, centre, held, centre, 2));
+    component.mouseUp (mouseEvent (component, centre, {}, centre, 2));
+    component.mouseDoubleClick (mouseEvent (component, centre, {}, centre, 2));
 }
 
-juce::Image render(juce::Component& component, float scale)
+juce::Image render (juce::Component& component, float scale)
 {
-    return component.createComponentSnapshot(component.getLocalBounds(), true, scale);
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
 }
 
-bool isDark(juce::Colour colour)
+bool isDark (juce::Colour colour)
 {
     constexpr juce::uint8 darkLimit = 0x20;
     return colour.getRed() < darkLimit && colour.getGreen() < darkLimit && colour.getBlue() < darkLimit;
 }
 
-int countDarkMarksOnCircle(const juce::Image& image, juce::Point<float> centre, float radius)
+int countDarkMarksOnCircle (const juce::Image& image, juce::Point<float> centre, float radius)
 {
     constexpr int samples = 7200; // 0.05 degree apart
     int marks = 0;
@@ -106,9 +106,9 @@ int countDarkMarksOnCircle(const juce::Image& image, juce::Point<float> centre, 
     for (int i = 0; i <= samples; ++i)
     {
         const float angle = juce::MathConstants<float>::pi +
-                            juce::MathConstants<float>::twoPi * static_cast<float>(i) / samples;
-        const auto point = centre.getPointOnCircumference(radius, angle).roundToInt();
-        const bool dark = isDark(image.getPixelAt(point.x, point.y));
+                            juce::MathConstants<float>::twoPi * static_cast<float> (i) / samples;
+        const auto point = centre.getPointOnCircumference (radius, angle).roundToInt();
+        const bool dark = isDark (image.getPixelAt (point.x, point.y));
 
         if (dark && !inMark)
             ++marks;

@@ -20,30 +20,30 @@ class JuceGuiEnvironment : public ::testing::Environment
 };
 
 /** Runs the message loop on this thread for the given time, timers included. */
-void pumpMessages(int milliseconds);
+void pumpMessages (int milliseconds);
 
 /** A mouse event on a component, as JUCE would deliver it. */
-juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> position,
-                            juce::ModifierKeys modifiers, juce::Point<float> mouseDownPosition,
-                            int clicks = 1, bool dragged = false);
+juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
+                             juce::ModifierKeys modifiers, juce::Point<float> mouseDownPosition,
+                             int clicks = 1, bool dragged = false);
 
 /** Presses the left button at start, drags straight up by the given distance in one step,
     and releases. extraModifiers apply to every event and to the modifier state JUCE tracks. */
-void dragUp(juce::Component& component, juce::Point<float> start, float distance,
-            int extraModifiers = juce::ModifierKeys::noModifiers);
+void dragUp (juce::Component& component, juce::Point<float> start, float distance,
+             int extraModifiers = juce::ModifierKeys::noModifiers);
 
 /** One left-button click (press and release) at the centre of a component. */
-void click(juce::Component& component, int extraModifiers = juce::ModifierKeys::noModifiers);
+void click (juce::Component& component, int extraModifiers = juce::ModifierKeys::noModifiers);
 
 /** A double-click at the centre of a component. */
-void doubleClick(juce::Component& component);
+void doubleClick (juce::Component& component);
 
 /** Paints a component and its children into an image, at the given scale. */
-juce::Image render(juce::Component& component, float scale = 1.0f);
+juce::Image render (juce::Component& component, float scale = 1.0f);
 
 /** The number of dark marks met on a circle of the given radius about a centre (image pixels),
     walking once round from straight down. */
-int countDarkMarksOnCircle(const juce::Image& image, juce::Point<float> centre, float radius);
+int countDarkMarksOnCircle (const juce::Image& image, juce::Point<float> centre, float radius);
 
-bool isDark(juce::Colour colour);
+bool isDark (juce::Colour colour);
 } // namespace editortest

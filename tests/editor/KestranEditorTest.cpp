@@ -19,14 +19,14 @@ constexpr float crossfadeRadius = 24.0f;
 /** Records what a host would hear from one parameter. */
 struct ParameterWatcher : juce::AudioProcessorParameter::Listener
 {
-    explicit ParameterWatcher(juce::AudioProcessorParameter& p) : parameter(p)
+    explicit ParameterWatcher (juce::AudioProcessorParameter& p) : parameter (p)
     {
-        parameter.addListener(this);
+        parameter.addListener (this);
     }
-    ~ParameterWatcher() override { parameter.removeListener(this); }
+    ~ParameterWatcher() override { parameter.removeListener (this); }
 
-    void parameterValueChanged(int, float newValue) override { values.push_back(newValue); }
-    void parameterGestureChanged(int, bool) override { ++gestures; }
+    void parameterValueChanged (int, float newValue) override { values.push_back (newValue); }
+    void parameterGestureChanged (int, bool) override { ++gestures; }
 
     juce::AudioProcessorParameter& parameter;
     std::vector<float> values;
@@ -38,162 +38,182 @@ class KestranEditor : public ::testing::Test
   protected:
     KestranEditor()
     {
-        editor.reset(dynamic_cast<KestranAudioProcessorEditor*>(processor.createEditor()));
+        editor.reset (dynamic_cast<KestranAudioProcessorEditor*> (processor.createEditor()));
         processor.needsControlUpdate = false;
     }
 
     /** The host's automation path: the value changes, nobody is told. */
-    static void automate(juce::AudioProcessorParameter& parameter, float value) { parameter.setValue(value); }
+    static void automate (juce::AudioProcessorParameter& parameter, float value)
+    {
+        parameter.setValue (value);
+    }
 
     VelquorAudioProcessor processor;
     std::unique_ptr<KestranAudioProcessorEditor> editor;
 };
 
-TEST_F(KestranEditor, IsAFixedWindowWithTwoKnobs)
+TEST_F (KestranEditor, IsAFixedWindowWithTwoKnobs)
 {
-    ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(processor.hasEditor());
-    EXPECT_EQ(editor->getWidth(), 270);
-    EXPECT_EQ(editor->getHeight(), 255);
-    EXPECT_FALSE(editor->isResizable());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (editor->getWidth(), 270);
+    EXPECT_EQ (editor->getHeight(), 255);
+    EXPECT_FALSE (editor->isResizable());
 
-    EXPECT_EQ(editor->timeOffsetSlider.getBounds(), juce::Rectangle<int>(20, 70, 160, 160));
-    EXPECT_EQ(editor->crossfadeSlider.getBounds(), juce::Rectangle<int>(168, 110, 80, 80));
-    EXPECT_EQ(editor->timeOffsetSlider.parameter, processor.timeOffset);
-    EXPECT_EQ(editor->crossfadeSlider.parameter, processor.crossfade);
-    EXPECT_NE(dynamic_cast<VelquorLookAndFeel*>(&editor->crossfadeSlider.getLookAndFeel()), nullptr);
+    EXPECT_EQ (editor->timeOffsetSlider.getBounds(), juce::Rectangle<int> (20, 70, 160, 160));
+    EXPECT_EQ (editor->crossfadeSlider.getBounds(), juce::Rectangle<int> (168, 110, 80, 80));
+    EXPECT_EQ (editor->timeOffsetSlider.parameter, processor.timeOffset);
+    EXPECT_EQ (editor->crossfadeSlider.parameter, processor.crossfade);
+    EXPECT_NE (dynamic_cast<VelquorLookAndFeel*> (&editor->crossfadeSlider.getLookAndFeel()), nullptr);
 
     // Where the two overlap, the crossfade knob takes the mouse.
-    editor->setVisible(true);
-    EXPECT_EQ(editor->getComponentAt(174, 150), &editor->crossfadeSlider);
-    EXPECT_EQ(editor->getComponentAt(166, 150), &editor->timeOffsetSlider);
+    editor->setVisible (true);
+    EXPECT_EQ (editor->getComponentAt (174, 150), &editor->crossfadeSlider);
+    EXPECT_EQ (editor->getComponentAt (166, 150), &editor->timeOffsetSlider);
 }
 
-TEST_F(KestranEditor, EveryOpeningMakesAFreshEditor)
+TEST_F (KestranEditor, EveryOpeningMakesAFreshEditor)
 {
-    std::unique_ptr<juce::AudioProcessorEditor> second(processor.createEditor());
-    EXPECT_NE(second.get(), editor.get());
-    EXPECT_NE(dynamic_cast<KestranAudioProcessorEditor*>(second.get()), nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> second (processor.createEditor());
+    EXPECT_NE (second.get(), editor.get());
+    EXPECT_NE (dynamic_cast<KestranAudioProcessorEditor*> (second.get()), nullptr);
 }
 
-TEST_F(KestranEditor, KnobsStandAtZeroUntilTheFirstTick)
+TEST_F (KestranEditor, KnobsStandAtZeroUntilTheFirstTick)
 {
-    EXPECT_DOUBLE_EQ(editor->timeOffsetSlider.getValue(), 0.0);
-    EXPECT_EQ(editor->timeOffsetSlider.getTextFromValue(editor->timeOffsetSlider.getValue()), "-1 bar");
-    EXPECT_DOUBLE_EQ(editor->crossfadeSlider.getValue(), 0.0);
+    EXPECT_DOUBLE_EQ (editor->timeOffsetSlider.getValue(), 0.0);
+    EXPECT_EQ (editor->timeOffsetSlider.getTextFromValue (editor->timeOffsetSlider.getValue()), "-1 bar");
+    EXPECT_DOUBLE_EQ (editor->crossfadeSlider.getValue(), 0.0);
 
-    pumpMessages(80);
+    pumpMessages (80);
 
-    EXPECT_DOUBLE_EQ(editor->timeOffsetSlider.getValue(), 0.5);
-    EXPECT_NEAR(editor->crossfadeSlider.getValue(), 0.31, 1e-7);
-    auto* offsetBox = dynamic_cast<juce::Label*>(editor->timeOffsetSlider.getChildComponent(0));
-    ASSERT_NE(offsetBox, nullptr);
-    EXPECT_EQ(offsetBox->getText(), "now");
+    EXPECT_DOUBLE_EQ (editor->timeOffsetSlider.getValue(), 0.5);
+    EXPECT_NEAR (editor->crossfadeSlider.getValue(), 0.31, 1e-7);
+    auto* offsetBox = dynamic_cast<juce::Label*> (editor->timeOffsetSlider.getChildComponent (0));
+    ASSERT_NE (offsetBox, nullptr);
+    EXPECT_EQ (offsetBox->getText(), "now");
 }
 
-TEST_F(KestranEditor, AutomationShowsWithinOneTickAndGoesNowhere)
+TEST_F (KestranEditor, AutomationShowsWithinOneTickAndGoesNowhere)
 {
-    pumpMessages(50);
-    ParameterWatcher offsetWatch(*processor.timeOffset);
-    ParameterWatcher crossfadeWatch(*processor.crossfade);
+    pumpMessages (50);
+    ParameterWatcher offsetWatch (*processor.timeOffset);
+    ParameterWatcher crossfadeWatch (*processor.crossfade);
 
-    automate(*processor.timeOffset, 1.0f);
-    automate(*processor.crossfade, 0.75f);
-    pumpMessages(45);
+    automate (*processor.timeOffset, 1.0f);
+    automate (*processor.crossfade, 0.75f);
+    pumpMessages (45);
 
-    EXPECT_DOUBLE_EQ(editor->timeOffsetSlider.getValue(), 1.0);
-    EXPECT_DOUBLE_EQ(editor->crossfadeSlider.getValue(), 0.75);
-    EXPECT_TRUE(offsetWatch.values.empty());
-    EXPECT_TRUE(crossfadeWatch.values.empty());
-    EXPECT_FALSE(processor.needsControlUpdate.load());
+    EXPECT_DOUBLE_EQ (editor->timeOffsetSlider.getValue(), 1.0);
+    EXPECT_DOUBLE_EQ (editor->crossfadeSlider.getValue(), 0.75);
+    EXPECT_TRUE (offsetWatch.values.empty());
+    EXPECT_TRUE (crossfadeWatch.values.empty());
+    EXPECT_FALSE (processor.needsControlUpdate.load());
 
     // Values between the offset's choices show the nearest choice.
-    automate(*processor.timeOffset, 0.6f);
-    pumpMessages(45);
-    EXPECT_NEAR(editor->timeOffsetSlider.getValue(), 4.0 / 6.0, 1e-12);
-    EXPECT_FLOAT_EQ(processor.timeOffset->get(), 0.6f);
+    automate (*processor.timeOffset, 0.6f);
+    pumpMessages (45);
+    EXPECT_NEAR (editor->timeOffsetSlider.getValue(), 4.0 / 6.0, 1e-12);
+    EXPECT_FLOAT_EQ (processor.timeOffset->get(), 0.6f);
 }
 
-TEST_F(KestranEditor, TurningAKnobSetsItsParameterForTheHost)
+TEST_F (KestranEditor, TurningAKnobSetsItsParameterForTheHost)
 {
-    pumpMessages(50);
-    ParameterWatcher watch(*processor.crossfade);
+    pumpMessages (50);
+    ParameterWatcher watch (*processor.crossfade);
     auto& knob = editor->crossfadeSlider;
     const auto start = knob.getLocalBounds().getCentre().toFloat();
-    const juce::ModifierKeys held(juce::ModifierKeys::leftButtonModifier);
+    const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
 
-    knob.mouseDown(editortest::mouseEvent(knob, start, held, start));
+    knob.mouseDown (editortest::mouseEvent (knob, start, held, start));
     for (int step = 1; step <= 4; ++step)
-        knob.mouseDrag(
-            editortest::mouseEvent(knob, start.translated(0.0f, -10.0f * step), held, start, 1, true));
-    knob.mouseUp(editortest::mouseEvent(knob, start.translated(0.0f, -40.0f), {}, start, 1, true));
+        knob.mouseDrag (
+            editortest::mouseEvent (knob, start.translated (0.0f, -10.0f * step), held, start, 1, true));
+    knob.mouseUp (editortest::mouseEvent (knob, start.translated (0.0f, -40.0f), {}, start, 1, true));
 
-    ASSERT_EQ(watch.values.size(), 4u);
+    ASSERT_EQ (watch.values.size(), 4u);
     for (size_t i = 0; i < watch.values.size(); ++i)
-        EXPECT_FLOAT_EQ(watch.values[i], static_cast<float>(0.31f + 0.04 * static_cast<double>(i + 1)));
-    EXPECT_FLOAT_EQ(processor.crossfade->get(), static_cast<float>(knob.getValue()));
-    EXPECT_EQ(watch.gestures, 0);
-    EXPECT_TRUE(processor.needsControlUpdate.load());
+        EXPECT_FLOAT_EQ (watch.values[i], static_cast<float> (0.31f + 0.04 * static_cast<double> (i + 1)));
+    EXPECT_FLOAT_EQ (processor.crossfade->get(), static_cast<float> (knob.getValue()));
+    EXPECT_EQ (watch.gestures, 0);
+    EXPECT_TRUE (processor.needsControlUpdate.load());
 }
 
-TEST_F(KestranEditor, ResetByDoubleClickOrCtrlClickReachesTheHost)
+TEST_F (KestranEditor, ResetByDoubleClickOrCtrlClickReachesTheHost)
 {
-    automate(*processor.timeOffset, 1.0f);
-    pumpMessages(50);
-    ParameterWatcher watch(*processor.timeOffset);
+    automate (*processor.timeOffset, 1.0f);
+    pumpMessages (50);
+    ParameterWatcher watch (*processor.timeOffset);
 
-    editortest::doubleClick(editor->timeOffsetSlider);
-    ASSERT_EQ(watch.values.size(), 1u);
-    EXPECT_FLOAT_EQ(watch.values[0], 0.5f);
-    EXPECT_FLOAT_EQ(processor.timeOffset->get(), 0.5f);
-    EXPECT_TRUE(processor.needsControlUpdate.exchange(false));
+    editortest::doubleClick (editor->timeOffsetSlider);
+    ASSERT_EQ (watch.values.size(), 1u);
+    EXPECT_FLOAT_EQ (watch.values[0], 0.5f);
+    EXPECT_FLOAT_EQ (processor.timeOffset->get(), 0.5f);
+    EXPECT_TRUE (processor.needsControlUpdate.exchange (false));
 
-    automate(*processor.timeOffset, 0.0f);
-    pumpMessages(50);
-    editortest::click(editor->timeOffsetSlider, juce::ModifierKeys::ctrlModifier);
-    EXPECT_FLOAT_EQ(processor.timeOffset->get(), 0.5f);
-    EXPECT_TRUE(processor.needsControlUpdate.load());
-    EXPECT_EQ(watch.gestures, 0);
+    automate (*processor.timeOffset, 0.0f);
+    pumpMessages (50);
+    editortest::click (editor->timeOffsetSlider, juce::ModifierKeys::ctrlModifier);
+    EXPECT_FLOAT_EQ (processor.timeOffset->get(), 0.5f);
+    EXPECT_TRUE (processor.needsControlUpdate.load());
+    EXPECT_EQ (watch.gestures, 0);
 }
 
-TEST_F(KestranEditor, ClosingStopsTheTimer)
+TEST_F (KestranEditor, WheelTurnsTheOffsetKnobOneChoiceAtATime)
 {
-    pumpMessages(50);
+    pumpMessages (50);
+    ParameterWatcher watch (*processor.timeOffset);
+    auto& knob = editor->timeOffsetSlider;
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = 0.01f; // a small nudge still moves by one step
+    knob.mouseWheelMove (editortest::mouseEvent (knob, centre, {}, centre), wheel);
+
+    ASSERT_EQ (watch.values.size(), 1u);
+    EXPECT_FLOAT_EQ (watch.values[0], static_cast<float> (4.0 / 6.0));
+    EXPECT_EQ (watch.gestures, 0);
+    EXPECT_TRUE (processor.needsControlUpdate.load());
+}
+
+TEST_F (KestranEditor, ClosingStopsTheTimer)
+{
+    pumpMessages (50);
     editor.reset();
 
     // No tick may reach the closed window; under AddressSanitizer one would be a use after free.
-    automate(*processor.timeOffset, 0.0f);
-    pumpMessages(100);
-    EXPECT_EQ(processor.getActiveEditor(), nullptr);
+    automate (*processor.timeOffset, 0.0f);
+    pumpMessages (100);
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
 }
 
-TEST_F(KestranEditor, VersionLineNamesTheBuildAndTheMaker)
+TEST_F (KestranEditor, VersionLineNamesTheBuildAndTheMaker)
 {
-    EXPECT_EQ(KestranAudioProcessorEditor::versionLine(), "beta version 242 - https://www.velquor.example");
+    EXPECT_EQ (KestranAudioProcessorEditor::versionLine(), "beta version 242 - https://www.velquor.example");
 }
 
 /** Whether any pixel of an area has exactly or nearly the given grey level. */
-bool hasGreyNear(const juce::Image& image, juce::Rectangle<int> area, int level, int tolerance)
+bool hasGreyNear (const juce::Image& image, juce::Rectangle<int> area, int level, int tolerance)
 {
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
-            const auto c = image.getPixelAt(x, y);
-            if (std::abs(c.getRed() - level) <= tolerance && std::abs(c.getGreen() - level) <= tolerance &&
-                std::abs(c.getBlue() - level) <= tolerance)
+            const auto c = image.getPixelAt (x, y);
+            if (std::abs (c.getRed() - level) <= tolerance && std::abs (c.getGreen() - level) <= tolerance &&
+                std::abs (c.getBlue() - level) <= tolerance)
                 return true;
         }
     return false;
 }
 
 /** The columns, within an area, that hold any pixel unlike the given colour. */
-juce::Range<int> inkedColumns(const juce::Image& image, juce::Rectangle<int> area, juce::uint32 colour)
+juce::Range<int> inkedColumns (const juce::Image& image, juce::Rectangle<int> area, juce::uint32 colour)
 {
     int first = -1;
     int last = -1;
     for (int x = area.getX(); x < area.getRight(); ++x)
         for (int y = area.getY(); y < area.getBottom(); ++y)
-            if (image.getPixelAt(x, y).getARGB() != colour)
+            if (image.getPixelAt (x, y).getARGB() != colour)
             {
                 if (first < 0)
                     first = x;
@@ -203,77 +223,77 @@ juce::Range<int> inkedColumns(const juce::Image& image, juce::Rectangle<int> are
     return {first, last + 1};
 }
 
-TEST_F(KestranEditor, PaintsBandTitleVersionAndNames)
+TEST_F (KestranEditor, PaintsBandTitleVersionAndNames)
 {
-    pumpMessages(50);
-    const auto image = editortest::render(*editor);
-    ASSERT_EQ(image.getWidth(), 270);
-    ASSERT_EQ(image.getHeight(), 255);
+    pumpMessages (50);
+    const auto image = editortest::render (*editor);
+    ASSERT_EQ (image.getWidth(), 270);
+    ASSERT_EQ (image.getHeight(), 255);
 
-    EXPECT_EQ(image.getPixelAt(0, 254).getARGB(), background);
-    EXPECT_EQ(image.getPixelAt(269, 60).getARGB(), background);
-    EXPECT_EQ(image.getPixelAt(3, 100).getARGB(), background);
+    EXPECT_EQ (image.getPixelAt (0, 254).getARGB(), background);
+    EXPECT_EQ (image.getPixelAt (269, 60).getARGB(), background);
+    EXPECT_EQ (image.getPixelAt (3, 100).getARGB(), background);
 
     // The band covers rows 0 to 24; at its edges nothing but black.
     for (int y = 0; y < 25; ++y)
     {
-        EXPECT_EQ(image.getPixelAt(0, y).getARGB(), 0xff000000u) << y;
-        EXPECT_EQ(image.getPixelAt(3, y).getARGB(), 0xff000000u) << y;
+        EXPECT_EQ (image.getPixelAt (0, y).getARGB(), 0xff000000u) << y;
+        EXPECT_EQ (image.getPixelAt (3, y).getARGB(), 0xff000000u) << y;
     }
-    EXPECT_EQ(image.getPixelAt(0, 25).getARGB(), background);
+    EXPECT_EQ (image.getPixelAt (0, 25).getARGB(), background);
 
     // The title, light grey in the band and centred a little right of the middle.
-    EXPECT_TRUE(hasGreyNear(image, {7, 6, 263, 14}, 0xd0, 2));
-    const auto title = inkedColumns(image, {0, 0, 270, 25}, 0xff000000);
-    ASSERT_FALSE(title.isEmpty());
-    EXPECT_NEAR((title.getStart() + title.getEnd()) * 0.5, 138.5, 2.0);
+    EXPECT_TRUE (hasGreyNear (image, {7, 6, 263, 14}, 0xd0, 2));
+    const auto title = inkedColumns (image, {0, 0, 270, 25}, 0xff000000);
+    ASSERT_FALSE (title.isEmpty());
+    EXPECT_NEAR ((title.getStart() + title.getEnd()) * 0.5, 138.5, 2.0);
 
     // The version line, black under the band.
-    const auto version = inkedColumns(image, {0, 27, 270, 14}, background);
-    ASSERT_FALSE(version.isEmpty());
-    EXPECT_TRUE(hasGreyNear(image, {7, 27, 263, 14}, 0x00, 0));
-    EXPECT_NEAR((version.getStart() + version.getEnd()) * 0.5, 138.5, 2.0);
+    const auto version = inkedColumns (image, {0, 27, 270, 14}, background);
+    ASSERT_FALSE (version.isEmpty());
+    EXPECT_TRUE (hasGreyNear (image, {7, 27, 263, 14}, 0x00, 0));
+    EXPECT_NEAR ((version.getStart() + version.getEnd()) * 0.5, 138.5, 2.0);
 
     // The parameter names, white over the knobs.
-    EXPECT_TRUE(hasGreyNear(image, {20, 60, 160, 10}, 0xff, 0));
-    EXPECT_TRUE(hasGreyNear(image, {168, 100, 80, 10}, 0xff, 0));
+    EXPECT_TRUE (hasGreyNear (image, {20, 60, 160, 10}, 0xff, 0));
+    EXPECT_TRUE (hasGreyNear (image, {168, 100, 80, 10}, 0xff, 0));
 }
 
 /** Whether the knob's light pointer covers the point at a fraction of R along an angle. */
-bool pointerAt(const juce::Image& image, juce::Point<float> centre, float radius, float angle, float scale)
+bool pointerAt (const juce::Image& image, juce::Point<float> centre, float radius, float angle, float scale)
 {
-    const auto p = (centre.getPointOnCircumference(0.52f * radius, angle) * scale).roundToInt();
-    const auto c = image.getPixelAt(p.x, p.y);
+    const auto p = (centre.getPointOnCircumference (0.52f * radius, angle) * scale).roundToInt();
+    const auto c = image.getPixelAt (p.x, p.y);
     return c.getRed() > 0xe0 && c.getGreen() > 0xe0 && c.getBlue() > 0xe0;
 }
 
-TEST_F(KestranEditor, KnobsShowTheirValuesAndTicks)
+TEST_F (KestranEditor, KnobsShowTheirValuesAndTicks)
 {
     constexpr float scale = 4.0f;
     constexpr float pi = juce::MathConstants<float>::pi;
     const float startAngle = 1.2f * pi;
     const float upAngle = 2.0f * pi;
 
-    pumpMessages(50); // "now": straight up
-    auto image = editortest::render(*editor, scale);
-    EXPECT_TRUE(pointerAt(image, offsetCentre, offsetRadius, upAngle, scale));
-    EXPECT_FALSE(pointerAt(image, offsetCentre, offsetRadius, startAngle, scale));
+    pumpMessages (50); // "now": straight up
+    auto image = editortest::render (*editor, scale);
+    EXPECT_TRUE (pointerAt (image, offsetCentre, offsetRadius, upAngle, scale));
+    EXPECT_FALSE (pointerAt (image, offsetCentre, offsetRadius, startAngle, scale));
 
-    EXPECT_EQ(countDarkMarksOnCircle(image, offsetCentre * scale, 0.91f * offsetRadius * scale), 7);
-    EXPECT_EQ(countDarkMarksOnCircle(image, crossfadeCentre * scale, 0.91f * crossfadeRadius * scale), 11);
+    EXPECT_EQ (countDarkMarksOnCircle (image, offsetCentre * scale, 0.91f * offsetRadius * scale), 7);
+    EXPECT_EQ (countDarkMarksOnCircle (image, crossfadeCentre * scale, 0.91f * crossfadeRadius * scale), 11);
 
-    automate(*processor.timeOffset, 0.0f); // "-1 bar": toward the start of the sweep
-    automate(*processor.crossfade, 1.0f);  // the end of the sweep
-    pumpMessages(45);
-    image = editortest::render(*editor, scale);
-    EXPECT_TRUE(pointerAt(image, offsetCentre, offsetRadius, startAngle, scale));
-    EXPECT_FALSE(pointerAt(image, offsetCentre, offsetRadius, upAngle, scale));
-    EXPECT_TRUE(pointerAt(image, crossfadeCentre, crossfadeRadius, 2.8f * pi, scale));
+    automate (*processor.timeOffset, 0.0f); // "-1 bar": toward the start of the sweep
+    automate (*processor.crossfade, 1.0f);  // the end of the sweep
+    pumpMessages (45);
+    image = editortest::render (*editor, scale);
+    EXPECT_TRUE (pointerAt (image, offsetCentre, offsetRadius, startAngle, scale));
+    EXPECT_FALSE (pointerAt (image, offsetCentre, offsetRadius, upAngle, scale));
+    EXPECT_TRUE (pointerAt (image, crossfadeCentre, crossfadeRadius, 2.8f * pi, scale));
 
     // The face of the crossfade knob: light above its centre, darker below.
-    const auto faceTop = (crossfadeCentre.translated(-3.0f, -0.6f * crossfadeRadius) * scale).roundToInt();
-    const auto faceBottom = (crossfadeCentre.translated(0.0f, 0.7f * crossfadeRadius) * scale).roundToInt();
-    EXPECT_NEAR(image.getPixelAt(faceTop.x, faceTop.y).getRed(), 0x9e, 4);
-    EXPECT_NEAR(image.getPixelAt(faceBottom.x, faceBottom.y).getRed(), 0x79, 4);
+    const auto faceTop = (crossfadeCentre.translated (-3.0f, -0.6f * crossfadeRadius) * scale).roundToInt();
+    const auto faceBottom = (crossfadeCentre.translated (0.0f, 0.7f * crossfadeRadius) * scale).roundToInt();
+    EXPECT_NEAR (image.getPixelAt (faceTop.x, faceTop.y).getRed(), 0x9e, 4);
+    EXPECT_NEAR (image.getPixelAt (faceBottom.x, faceBottom.y).getRed(), 0x79, 4);
 }
 } // namespace

@@ -12,24 +12,24 @@ constexpr juce::uint32 background = 0xff4c4043;
 /** A rotary slider drawn alone by the look-and-feel, on the editor's background. */
 struct DrawnKnob
 {
-    DrawnKnob(int width, int height, double interval, double value)
+    DrawnKnob (int width, int height, double interval, double value)
     {
-        slider.setSliderStyle(juce::Slider::RotaryVerticalDrag);
-        slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
-        slider.setRange(0.0, 1.0, interval);
-        slider.setValue(value, juce::dontSendNotification);
-        slider.setBounds(0, 0, width, height);
-        slider.setLookAndFeel(&lookAndFeel);
+        slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        slider.setRange (0.0, 1.0, interval);
+        slider.setValue (value, juce::dontSendNotification);
+        slider.setBounds (0, 0, width, height);
+        slider.setLookAndFeel (&lookAndFeel);
     }
 
-    ~DrawnKnob() { slider.setLookAndFeel(nullptr); }
+    ~DrawnKnob() { slider.setLookAndFeel (nullptr); }
 
     juce::Image paint()
     {
-        juce::Image image(juce::Image::ARGB, slider.getWidth(), slider.getHeight(), true);
-        juce::Graphics g(image);
-        g.fillAll(juce::Colour(background));
-        slider.paintEntireComponent(g, false);
+        juce::Image image (juce::Image::ARGB, slider.getWidth(), slider.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (background));
+        slider.paintEntireComponent (g, false);
         return image;
     }
 
@@ -38,7 +38,7 @@ struct DrawnKnob
 
     float radius() const
     {
-        return 0.4f * static_cast<float>(std::min(slider.getWidth(), slider.getHeight()));
+        return 0.4f * static_cast<float> (std::min (slider.getWidth(), slider.getHeight()));
     }
 
     VelquorLookAndFeel lookAndFeel;
@@ -55,78 +55,79 @@ class TickMarks : public ::testing::TestWithParam<TickCase>
 {
 };
 
-TEST_P(TickMarks, OnePerStepOfTheInterval)
+TEST_P (TickMarks, OnePerStepOfTheInterval)
 {
-    DrawnKnob knob(400, 400, GetParam().interval, 0.0);
+    DrawnKnob knob (400, 400, GetParam().interval, 0.0);
     const auto image = knob.paint();
     const float tickMiddle = 0.91f * knob.radius();
 
-    EXPECT_EQ(countDarkMarksOnCircle(image, knob.centre(), tickMiddle), GetParam().ticks);
+    EXPECT_EQ (countDarkMarksOnCircle (image, knob.centre(), tickMiddle), GetParam().ticks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Intervals, TickMarks,
-                         ::testing::Values(TickCase{1.0 / 6.0, 7}, // the time-offset knob
-                                           TickCase{0.0, 11},      // continuous: tenths
-                                           TickCase{0.5, 3}, TickCase{0.25, 5},
-                                           TickCase{0.8, 11},  // too coarse
-                                           TickCase{0.01, 11}, // too fine
-                                           TickCase{0.79, 2},  // the coarsest used as is
-                                           TickCase{0.05, 21}));
+INSTANTIATE_TEST_SUITE_P (Intervals, TickMarks,
+                          ::testing::Values (TickCase{1.0 / 6.0, 7}, // the time-offset knob
+                                             TickCase{0.0, 11},      // continuous: tenths
+                                             TickCase{0.5, 3}, TickCase{0.25, 5},
+                                             TickCase{0.8, 11},  // too coarse
+                                             TickCase{0.01, 11}, // too fine
+                                             TickCase{0.79, 2},  // the coarsest used as is
+                                             TickCase{0.05, 21}));
 
-TEST(KnobDrawing, TicksLieCounterClockwiseOfTheirRadialLine)
+TEST (KnobDrawing, TicksLieCounterClockwiseOfTheirRadialLine)
 {
     // Seven ticks: the middle one stands straight up.
-    DrawnKnob knob(400, 400, 1.0 / 6.0, 0.0);
+    DrawnKnob knob (400, 400, 1.0 / 6.0, 0.0);
     const auto image = knob.paint();
     const auto centre = knob.centre();
     const float unit = 0.04f * knob.radius();
-    const int y = juce::roundToInt(centre.y - 0.91f * knob.radius());
+    const int y = juce::roundToInt (centre.y - 0.91f * knob.radius());
 
-    EXPECT_TRUE(isDark(image.getPixelAt(juce::roundToInt(centre.x - 0.35f * unit), y)));
-    EXPECT_FALSE(isDark(image.getPixelAt(juce::roundToInt(centre.x + 0.5f * unit), y)));
+    EXPECT_TRUE (isDark (image.getPixelAt (juce::roundToInt (centre.x - 0.35f * unit), y)));
+    EXPECT_FALSE (isDark (image.getPixelAt (juce::roundToInt (centre.x + 0.5f * unit), y)));
 }
 
 /** The pointer is light, the face around it mid-grey. */
-bool isPointer(juce::Colour colour)
+bool isPointer (juce::Colour colour)
 {
     return colour.getRed() > 0xe0 && colour.getGreen() > 0xe0 && colour.getBlue() > 0xe0;
 }
 
-TEST(KnobDrawing, PointerFollowsTheValueOverTheSweep)
+TEST (KnobDrawing, PointerFollowsTheValueOverTheSweep)
 {
     const float start = 1.2f * juce::MathConstants<float>::pi;
     const float sweep = 1.6f * juce::MathConstants<float>::pi;
 
     for (double value : {0.0, 0.25, 0.5, 0.75, 1.0})
     {
-        DrawnKnob knob(300, 300, 0.0, value);
+        DrawnKnob knob (300, 300, 0.0, value);
         const auto image = knob.paint();
         const auto centre = knob.centre();
-        const float angle = start + static_cast<float>(value) * sweep;
+        const float angle = start + static_cast<float> (value) * sweep;
 
         // Midway along the pointer, on its line; and the same distance a quarter turn away.
-        const auto along = centre.getPointOnCircumference(0.52f * knob.radius(), angle).roundToInt();
-        const auto across = centre.getPointOnCircumference(0.52f * knob.radius(), angle + 1.57f).roundToInt();
-        EXPECT_TRUE(isPointer(image.getPixelAt(along.x, along.y))) << "value " << value;
-        EXPECT_FALSE(isPointer(image.getPixelAt(across.x, across.y))) << "value " << value;
+        const auto along = centre.getPointOnCircumference (0.52f * knob.radius(), angle).roundToInt();
+        const auto across =
+            centre.getPointOnCircumference (0.52f * knob.radius(), angle + 1.57f).roundToInt();
+        EXPECT_TRUE (isPointer (image.getPixelAt (along.x, along.y))) << "value " << value;
+        EXPECT_FALSE (isPointer (image.getPixelAt (across.x, across.y))) << "value " << value;
 
         // Nothing of it reaches the face's centre or beyond 0.72 R.
-        const auto inner = centre.getPointOnCircumference(0.25f * knob.radius(), angle).roundToInt();
-        const auto outer = centre.getPointOnCircumference(0.76f * knob.radius(), angle).roundToInt();
-        EXPECT_FALSE(isPointer(image.getPixelAt(inner.x, inner.y))) << "value " << value;
-        EXPECT_FALSE(isPointer(image.getPixelAt(outer.x, outer.y))) << "value " << value;
+        const auto inner = centre.getPointOnCircumference (0.25f * knob.radius(), angle).roundToInt();
+        const auto outer = centre.getPointOnCircumference (0.76f * knob.radius(), angle).roundToInt();
+        EXPECT_FALSE (isPointer (image.getPixelAt (inner.x, inner.y))) << "value " << value;
+        EXPECT_FALSE (isPointer (image.getPixelAt (outer.x, outer.y))) << "value " << value;
     }
 }
 
 /** The rows along a column that show the knob's grey face. */
-juce::Range<int> faceRows(const juce::Image& image, int x)
+juce::Range<int> faceRows (const juce::Image& image, int x)
 {
     int first = -1;
     int last = -1;
 
     for (int y = 0; y < image.getHeight(); ++y)
     {
-        const auto c = image.getPixelAt(x, y);
+        const auto c = image.getPixelAt (x, y);
         const bool grey = c.getRed() == c.getGreen() && c.getGreen() == c.getBlue() && c.getRed() >= 0x60 &&
                           c.getRed() <= 0xa8;
         if (grey)
@@ -140,177 +141,181 @@ juce::Range<int> faceRows(const juce::Image& image, int x)
     return {first, last + 1};
 }
 
-TEST(KnobDrawing, RadiusFollowsTheShorterSideAndTheCentreSitsLow)
+TEST (KnobDrawing, RadiusFollowsTheShorterSideAndTheCentreSitsLow)
 {
     // Wide and low, then tall and narrow: both give R = 80, so a face 128 high.
-    for (auto size : {juce::Point<int>(400, 200), juce::Point<int>(200, 400)})
+    for (auto size : {juce::Point<int> (400, 200), juce::Point<int> (200, 400)})
     {
-        DrawnKnob knob(size.x, size.y, 0.0, 0.0); // pointer down and to the left, off the centre column
+        DrawnKnob knob (size.x, size.y, 0.0, 0.0); // pointer down and to the left, off the centre column
         const auto image = knob.paint();
-        const auto rows = faceRows(image, size.x / 2);
+        const auto rows = faceRows (image, size.x / 2);
         const float middle = size.y * 0.5f;
 
-        EXPECT_NEAR(rows.getLength(), 128, 2) << size.toString();
-        EXPECT_NEAR((rows.getStart() + rows.getEnd()) * 0.5f, middle + 6.0f, 1.0f) << size.toString();
+        EXPECT_NEAR (rows.getLength(), 128, 2) << size.toString();
+        EXPECT_NEAR ((rows.getStart() + rows.getEnd()) * 0.5f, middle + 6.0f, 1.0f) << size.toString();
     }
 }
 
-TEST(KnobDrawing, FaceIsShadedLightAboveDarkBelow)
+TEST (KnobDrawing, FaceIsShadedLightAboveDarkBelow)
 {
-    DrawnKnob knob(300, 300, 0.0, 0.0);
+    DrawnKnob knob (300, 300, 0.0, 0.0);
     const auto image = knob.paint();
     const auto centre = knob.centre();
     const float r = knob.radius();
 
     // The gradient runs from 0xa0 at 0.6 R above the centre to 0x70 at 1.6 R + 0.1 from there.
-    auto greyAt = [&](float dx, float dy)
+    auto greyAt = [&] (float dx, float dy)
     {
-        const auto c = image.getPixelAt(juce::roundToInt(centre.x + dx), juce::roundToInt(centre.y + dy));
-        EXPECT_EQ(c.getRed(), c.getGreen());
-        EXPECT_EQ(c.getGreen(), c.getBlue());
-        return static_cast<int>(c.getRed());
+        const auto c = image.getPixelAt (juce::roundToInt (centre.x + dx), juce::roundToInt (centre.y + dy));
+        EXPECT_EQ (c.getRed(), c.getGreen());
+        EXPECT_EQ (c.getGreen(), c.getBlue());
+        return static_cast<int> (c.getRed());
     };
 
-    EXPECT_NEAR(greyAt(0.0f, -0.6f * r), 0xa0, 2);
-    EXPECT_NEAR(greyAt(0.0f, 0.0f), 0xa0 - 0x30 * 0.6 / 1.6, 3);
-    EXPECT_NEAR(greyAt(0.0f, 0.7f * r), 0xa0 - 0x30 * 1.3 / 1.6, 3);
+    EXPECT_NEAR (greyAt (0.0f, -0.6f * r), 0xa0, 2);
+    EXPECT_NEAR (greyAt (0.0f, 0.0f), 0xa0 - 0x30 * 0.6 / 1.6, 3);
+    EXPECT_NEAR (greyAt (0.0f, 0.7f * r), 0xa0 - 0x30 * 1.3 / 1.6, 3);
 
     // The rims: one light pixel just above the face, one dark pixel just below.
-    const auto top = image.getPixelAt(juce::roundToInt(centre.x), juce::roundToInt(centre.y - 0.8f * r) - 1);
-    const auto bottom = image.getPixelAt(juce::roundToInt(centre.x), juce::roundToInt(centre.y + 0.8f * r));
-    EXPECT_GT(top.getBrightness(), 0.85f);
-    EXPECT_LT(bottom.getBrightness(), 0.2f);
+    const auto top =
+        image.getPixelAt (juce::roundToInt (centre.x), juce::roundToInt (centre.y - 0.8f * r) - 1);
+    const auto bottom =
+        image.getPixelAt (juce::roundToInt (centre.x), juce::roundToInt (centre.y + 0.8f * r));
+    EXPECT_GT (top.getBrightness(), 0.85f);
+    EXPECT_LT (bottom.getBrightness(), 0.2f);
 }
 
-TEST(KnobDrawing, RingIsBlackJustOutsideTheTicks)
+TEST (KnobDrawing, RingIsBlackJustOutsideTheTicks)
 {
-    DrawnKnob knob(400, 400, 0.0, 0.0);
+    DrawnKnob knob (400, 400, 0.0, 0.0);
     const auto image = knob.paint();
     const auto centre = knob.centre();
 
     // Straight down is in the gap of the sweep, where nothing but the ring lies.
-    const auto onRing = centre.getPointOnCircumference(1.02f * knob.radius(), juce::MathConstants<float>::pi);
-    const auto outside = centre.getPointOnCircumference(1.1f * knob.radius(), juce::MathConstants<float>::pi);
-    EXPECT_TRUE(isDark(image.getPixelAt(juce::roundToInt(onRing.x), juce::roundToInt(onRing.y))));
-    EXPECT_EQ(image.getPixelAt(juce::roundToInt(outside.x), juce::roundToInt(outside.y)).getARGB(),
-              background);
+    const auto onRing =
+        centre.getPointOnCircumference (1.02f * knob.radius(), juce::MathConstants<float>::pi);
+    const auto outside =
+        centre.getPointOnCircumference (1.1f * knob.radius(), juce::MathConstants<float>::pi);
+    EXPECT_TRUE (isDark (image.getPixelAt (juce::roundToInt (onRing.x), juce::roundToInt (onRing.y))));
+    EXPECT_EQ (image.getPixelAt (juce::roundToInt (outside.x), juce::roundToInt (outside.y)).getARGB(),
+               background);
 }
 
-TEST(LookAndFeel, FontsAndValueTextColour)
+TEST (LookAndFeel, FontsAndValueTextColour)
 {
     VelquorLookAndFeel lookAndFeel;
 
-    EXPECT_EQ(lookAndFeel.findColour(juce::Slider::textBoxTextColourId).getARGB(), 0xffa0a0a0u);
+    EXPECT_EQ (lookAndFeel.findColour (juce::Slider::textBoxTextColourId).getARGB(), 0xffa0a0a0u);
 
     juce::Label label;
-    label.setFont(juce::Font("Some Face", 30.0f, juce::Font::bold));
-    const auto labelFont = lookAndFeel.getLabelFont(label);
-    EXPECT_FLOAT_EQ(labelFont.getHeight(), 14.4f);
-    EXPECT_EQ(labelFont.getTypefaceName(), "Some Face");
-    EXPECT_TRUE(labelFont.isBold());
+    label.setFont (juce::Font ("Some Face", 30.0f, juce::Font::bold));
+    const auto labelFont = lookAndFeel.getLabelFont (label);
+    EXPECT_FLOAT_EQ (labelFont.getHeight(), 14.4f);
+    EXPECT_EQ (labelFont.getTypefaceName(), "Some Face");
+    EXPECT_TRUE (labelFont.isBold());
 
-    juce::TextButton button("b");
-    const auto buttonFont = lookAndFeel.getTextButtonFont(button, 50);
-    EXPECT_FLOAT_EQ(buttonFont.getHeight(), 18.0f);
-    EXPECT_EQ(buttonFont.getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
-    EXPECT_EQ(buttonFont.getStyleFlags(), juce::Font::plain);
+    juce::TextButton button ("b");
+    const auto buttonFont = lookAndFeel.getTextButtonFont (button, 50);
+    EXPECT_FLOAT_EQ (buttonFont.getHeight(), 18.0f);
+    EXPECT_EQ (buttonFont.getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
+    EXPECT_EQ (buttonFont.getStyleFlags(), juce::Font::plain);
 }
 
 /** Stands in for JUCE's default look-and-feel, with a marker as its default typeface. The
     typeface survives a change of the default name only when the name stays the same. */
 struct DefaultLookAndFeelProbe
 {
-    explicit DefaultLookAndFeelProbe(const juce::String& nameBefore)
+    explicit DefaultLookAndFeelProbe (const juce::String& nameBefore)
     {
-        probe.setDefaultSansSerifTypefaceName(nameBefore);
-        probe.setDefaultSansSerifTypeface(marker);
-        juce::LookAndFeel::setDefaultLookAndFeel(&probe);
+        probe.setDefaultSansSerifTypefaceName (nameBefore);
+        probe.setDefaultSansSerifTypeface (marker);
+        juce::LookAndFeel::setDefaultLookAndFeel (&probe);
     }
 
-    ~DefaultLookAndFeelProbe() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+    ~DefaultLookAndFeelProbe() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
 
-    bool nameChanged() { return probe.getTypefaceForFont(juce::Font()) != marker; }
+    bool nameChanged() { return probe.getTypefaceForFont (juce::Font()) != marker; }
 
     juce::LookAndFeel_V4 probe;
     juce::Typeface::Ptr marker{new juce::CustomTypeface()};
 };
 
-TEST(LookAndFeel, SetsMicrosoftSansSerifOnJucesDefault)
+TEST (LookAndFeel, SetsMicrosoftSansSerifOnJucesDefault)
 {
     {
-        DefaultLookAndFeelProbe defaults("Other");
+        DefaultLookAndFeelProbe defaults ("Other");
         VelquorLookAndFeel lookAndFeel;
-        EXPECT_TRUE(defaults.nameChanged());
+        EXPECT_TRUE (defaults.nameChanged());
     }
     {
         // Already that exact name: the default typeface is left as it is.
-        DefaultLookAndFeelProbe defaults("Microsoft Sans Serif");
+        DefaultLookAndFeelProbe defaults ("Microsoft Sans Serif");
         VelquorLookAndFeel lookAndFeel;
-        EXPECT_FALSE(defaults.nameChanged());
+        EXPECT_FALSE (defaults.nameChanged());
     }
 }
 
-TEST(LookAndFeel, DefaultTypefaceNameOutlivesTheLookAndFeel)
+TEST (LookAndFeel, DefaultTypefaceNameOutlivesTheLookAndFeel)
 {
-    DefaultLookAndFeelProbe defaults("Other");
+    DefaultLookAndFeelProbe defaults ("Other");
     std::make_unique<VelquorLookAndFeel>().reset();
 
-    defaults.probe.setDefaultSansSerifTypeface(defaults.marker);
-    defaults.probe.setDefaultSansSerifTypefaceName("Microsoft Sans Serif");
-    EXPECT_FALSE(defaults.nameChanged());
+    defaults.probe.setDefaultSansSerifTypeface (defaults.marker);
+    defaults.probe.setDefaultSansSerifTypefaceName ("Microsoft Sans Serif");
+    EXPECT_FALSE (defaults.nameChanged());
 }
 
 /** A text button drawn alone by the look-and-feel. */
-juce::Image paintButton(juce::TextButton& button, VelquorLookAndFeel& lookAndFeel, bool down)
+juce::Image paintButton (juce::TextButton& button, VelquorLookAndFeel& lookAndFeel, bool down)
 {
-    juce::Image image(juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
-    juce::Graphics g(image);
-    g.fillAll(juce::Colour(background));
-    lookAndFeel.drawButtonBackground(g, button, juce::Colours::red, true, down);
-    lookAndFeel.drawButtonText(g, button, true, down);
+    juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (background));
+    lookAndFeel.drawButtonBackground (g, button, juce::Colours::red, true, down);
+    lookAndFeel.drawButtonText (g, button, true, down);
     return image;
 }
 
-TEST(LookAndFeel, TextButtonsAreFlatWithAShadow)
+TEST (LookAndFeel, TextButtonsAreFlatWithAShadow)
 {
     VelquorLookAndFeel lookAndFeel;
-    juce::TextButton button("OK");
-    button.setBounds(0, 0, 60, 30);
+    juce::TextButton button ("OK");
+    button.setBounds (0, 0, 60, 30);
 
-    const auto up = paintButton(button, lookAndFeel, false);
-    EXPECT_EQ(up.getPixelAt(0, 0).getARGB(), 0xff505050u);
-    EXPECT_EQ(up.getPixelAt(57, 27).getARGB(), 0xff505050u);
-    EXPECT_EQ(up.getPixelAt(59, 29).getARGB(), 0xff000000u); // shadow, right and below
-    EXPECT_EQ(up.getPixelAt(59, 0).getARGB(), background);
+    const auto up = paintButton (button, lookAndFeel, false);
+    EXPECT_EQ (up.getPixelAt (0, 0).getARGB(), 0xff505050u);
+    EXPECT_EQ (up.getPixelAt (57, 27).getARGB(), 0xff505050u);
+    EXPECT_EQ (up.getPixelAt (59, 29).getARGB(), 0xff000000u); // shadow, right and below
+    EXPECT_EQ (up.getPixelAt (59, 0).getARGB(), background);
 
-    const auto down = paintButton(button, lookAndFeel, true);
-    EXPECT_EQ(down.getPixelAt(0, 0).getARGB(), background);
-    EXPECT_EQ(down.getPixelAt(58, 28).getARGB(), 0xff505050u);
+    const auto down = paintButton (button, lookAndFeel, true);
+    EXPECT_EQ (down.getPixelAt (0, 0).getARGB(), background);
+    EXPECT_EQ (down.getPixelAt (58, 28).getARGB(), 0xff505050u);
 }
 
 /** The brightest pixel of an image, as a grey level. */
-juce::uint8 brightestRed(const juce::Image& image)
+juce::uint8 brightestRed (const juce::Image& image)
 {
     juce::uint8 most = 0;
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
-            most = std::max(most, image.getPixelAt(x, y).getRed());
+            most = std::max (most, image.getPixelAt (x, y).getRed());
     return most;
 }
 
-TEST(LookAndFeel, DisabledButtonTextIsTheBrighterOne)
+TEST (LookAndFeel, DisabledButtonTextIsTheBrighterOne)
 {
     VelquorLookAndFeel lookAndFeel;
-    juce::TextButton button("MMMM");
-    button.setBounds(0, 0, 120, 40);
+    juce::TextButton button ("MMMM");
+    button.setBounds (0, 0, 120, 40);
 
-    EXPECT_NEAR(brightestRed(paintButton(button, lookAndFeel, false)), 0xa0, 1);
-    button.setEnabled(false);
-    EXPECT_GT(brightestRed(paintButton(button, lookAndFeel, false)), 0xe0);
+    EXPECT_NEAR (brightestRed (paintButton (button, lookAndFeel, false)), 0xa0, 1);
+    button.setEnabled (false);
+    EXPECT_GT (brightestRed (paintButton (button, lookAndFeel, false)), 0xe0);
 
     // Too narrow for any text: only the face and its shadow.
-    juce::TextButton narrow("MMMM");
-    narrow.setBounds(0, 0, 4, 40);
-    EXPECT_EQ(brightestRed(paintButton(narrow, lookAndFeel, false)), 0x50);
+    juce::TextButton narrow ("MMMM");
+    narrow.setBounds (0, 0, 4, 40);
+    EXPECT_EQ (brightestRed (paintButton (narrow, lookAndFeel, false)), 0x50);
 }
 } // namespace

@@ -7,10 +7,10 @@
 
 namespace juce
 {
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
-int main(int argc, char** argv)
+int main (int argc, char** argv)
 {
     if (argc < 2)
     {
@@ -19,31 +19,31 @@ int main(int argc, char** argv)
     }
 
     const juce::ScopedJuceInitialiser_GUI gui;
-    const juce::File output = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
+    const juce::File output = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 
     VelquorAudioProcessor processor;
     if (argc > 2)
-        static_cast<juce::AudioProcessorParameter*>(processor.timeOffset)
-            ->setValue(juce::String(argv[2]).getFloatValue());
+        static_cast<juce::AudioProcessorParameter*> (processor.timeOffset)
+            ->setValue (juce::String (argv[2]).getFloatValue());
     if (argc > 3)
-        static_cast<juce::AudioProcessorParameter*>(processor.crossfade)
-            ->setValue(juce::String(argv[3]).getFloatValue());
-    const float scale = argc > 4 ? juce::String(argv[4]).getFloatValue() : 1.0f;
+        static_cast<juce::AudioProcessorParameter*> (processor.crossfade)
+            ->setValue (juce::String (argv[3]).getFloatValue());
+    const float scale = argc > 4 ? juce::String (argv[4]).getFloatValue() : 1.0f;
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
 
     // Let the editor's timer bring the parameter values into the knobs.
     const auto end = juce::Time::getMillisecondCounterHiRes() + 100.0;
     while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
 
-    const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, scale);
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
     output.deleteFile();
-    juce::FileOutputStream stream(output);
+    juce::FileOutputStream stream (output);
     juce::PNGImageFormat png;
 
-    if (!stream.openedOk() || !png.writeImageToStream(image, stream))
+    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
     {
         std::cerr << "could not write " << output.getFullPathName() << "\n";
         return 1;
