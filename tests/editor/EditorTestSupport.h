@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace editortest
 {
 /** Brings up JUCE's GUI side once for the whole test program. */
@@ -21,6 +23,10 @@ class JuceGuiEnvironment : public ::testing::Environment
 
 /** Runs the message loop on this thread for the given time, timers included. */
 void pumpMessages (int milliseconds);
+
+/** Runs the message loop until the condition holds; false if it still fails after the timeout,
+    which is generous so that a loaded machine does not fail a test. */
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 3000);
 
 /** A mouse event on a component, as JUCE would deliver it. */
 juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,

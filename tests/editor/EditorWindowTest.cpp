@@ -69,11 +69,19 @@ TEST_F (EditorWindow, PointerDragTurnsTheKnobAndSetsTheParameter)
 {
     const juce::Point<int> crossfadeCentre{208, 146};
 
+    const auto crossfadeNear = [this] (float expected) {
+        return editortest::pumpUntil ([&]
+                                      { return std::abs (processor.crossfade->get() - expected) < 1e-6f; });
+    };
+
+    // The knob starts at the parameter's 0.31; 50 pixels are a fifth of the range.
+    ASSERT_TRUE (editortest::pumpUntil ([this] { return editor->crossfadeSlider.getValue() > 0.3; }));
     dragUp (crossfadeCentre, 50);
-    EXPECT_NEAR (processor.crossfade->get(), 0.51f, 1e-6f);
+    EXPECT_TRUE (crossfadeNear (0.51f)) << processor.crossfade->get();
     EXPECT_TRUE (processor.needsControlUpdate.load());
 
+    // With Alt held throughout, a fiftieth.
     dragUp (crossfadeCentre, 50, true);
-    EXPECT_NEAR (processor.crossfade->get(), 0.53f, 1e-6f);
+    EXPECT_TRUE (crossfadeNear (0.53f)) << processor.crossfade->get();
 }
 } // namespace

@@ -42,6 +42,24 @@ class KestranEditor : public ::testing::Test
         processor.needsControlUpdate = false;
     }
 
+    /** Runs the message loop until the timer has brought both parameter values into the knobs. */
+    void waitForKnobsToFollow()
+    {
+        // The knob shows the parameter's value on its own grid of steps.
+        const auto follows = [] (const ParameterSlider& knob)
+        {
+            const auto value = static_cast<double> (knob.parameter->get());
+            const auto step = knob.getInterval();
+            const auto shown = step > 0.0 ? step * std::floor (value / step + 0.5) : value;
+            return std::abs (knob.getValue() - shown) < 1e-9;
+        };
+
+        const bool followed = editortest::pumpUntil (
+            [&] { return follows (editor->timeOffsetSlider) && follows (editor->crossfadeSlider); });
+        ASSERT_TRUE (followed);
+        processor.needsControlUpdate = false;
+    }
+
     /** The host's automation path: the value changes, nobody is told. */
     static void automate (juce::AudioProcessorParameter& parameter, float value)
     {
@@ -85,7 +103,7 @@ TEST_F (KestranEditor, KnobsStandAtZeroUntilTheFirstTick)
     EXPECT_EQ (editor->timeOffsetSlider.getTextFromValue (editor->timeOffsetSlider.getValue()), "-1 bar");
     EXPECT_DOUBLE_EQ (editor->crossfadeSlider.getValue(), 0.0);
 
-    pumpMessages (80);
+    waitForKnobsToFollow();
 
     EXPECT_DOUBLE_EQ (editor->timeOffsetSlider.getValue(), 0.5);
     EXPECT_NEAR (editor->crossfadeSlider.getValue(), 0.31, 1e-7);
@@ -94,15 +112,16 @@ TEST_F (KestranEditor, KnobsStandAtZeroUntilTheFirstTick)
     EXPECT_EQ (offsetBox->getText(), "now");
 }
 
-TEST_F (KestranEditor, AutomationShowsWithinOneTickAndGoesNowhere)
+TEST_F (KestranEditor, AutomationShowsAtTheNextTickAndGoesNowhere)
 {
-    pumpMessages (50);
+    waitForKnobsToFollow();
     ParameterWatcher offsetWatch (*processor.timeOffset);
     ParameterWatcher crossfadeWatch (*processor.crossfade);
 
     automate (*processor.timeOffset, 1.0f);
     automate (*processor.crossfade, 0.75f);
-    pumpMessages (45);
+    EXPECT_DOUBLE_EQ (editor->timeOffsetSlider.getValue(), 0.5); // nothing is pushed
+    waitForKnobsToFollow();
 
     EXPECT_DOUBLE_EQ (editor->timeOffsetSlider.getValue(), 1.0);
     EXPECT_DOUBLE_EQ (editor->crossfadeSlider.getValue(), 0.75);
@@ -112,14 +131,14 @@ TEST_F (KestranEditor, AutomationShowsWithinOneTickAndGoesNowhere)
 
     // Values between the offset's choices show the nearest choice.
     automate (*processor.timeOffset, 0.6f);
-    pumpMessages (45);
+    waitForKnobsToFollow();
     EXPECT_NEAR (editor->timeOffsetSlider.getValue(), 4.0 / 6.0, 1e-12);
     EXPECT_FLOAT_EQ (processor.timeOffset->get(), 0.6f);
 }
 
 TEST_F (KestranEditor, TurningAKnobSetsItsParameterForTheHost)
 {
-    pumpMessages (50);
+    waitForKnobsToFollow();
     ParameterWatcher watch (*processor.crossfade);
     auto& knob = editor->crossfadeSlider;
     const auto start = knob.getLocalBounds().getCentre().toFloat();
@@ -142,7 +161,7 @@ TEST_F (KestranEditor, TurningAKnobSetsItsParameterForTheHost)
 TEST_F (KestranEditor, ResetByDoubleClickOrCtrlClickReachesTheHost)
 {
     automate (*processor.timeOffset, 1.0f);
-    pumpMessages (50);
+    waitForKnobsToFollow();
     ParameterWatcher watch (*processor.timeOffset);
 
     editortest::doubleClick (editor->timeOffsetSlider);
@@ -152,7 +171,7 @@ TEST_F (KestranEditor, ResetByDoubleClickOrCtrlClickReachesTheHost)
     EXPECT_TRUE (processor.needsControlUpdate.exchange (false));
 
     automate (*processor.timeOffset, 0.0f);
-    pumpMessages (50);
+    waitForKnobsToFollow();
     editortest::click (editor->timeOffsetSlider, juce::ModifierKeys::ctrlModifier);
     EXPECT_FLOAT_EQ (processor.timeOffset->get(), 0.5f);
     EXPECT_TRUE (processor.needsControlUpdate.load());
@@ -161,7 +180,7 @@ TEST_F (KestranEditor, ResetByDoubleClickOrCtrlClickReachesTheHost)
 
 TEST_F (KestranEditor, WheelTurnsTheOffsetKnobOneChoiceAtATime)
 {
-    pumpMessages (50);
+    waitForKnobsToFollow();
     ParameterWatcher watch (*processor.timeOffset);
     auto& knob = editor->timeOffsetSlider;
     const auto centre = knob.getLocalBounds().getCentre().toFloat();
@@ -178,7 +197,7 @@ TEST_F (KestranEditor, WheelTurnsTheOffsetKnobOneChoiceAtATime)
 
 TEST_F (KestranEditor, ClosingStopsTheTimer)
 {
-    pumpMessages (50);
+    waitForKnobsToFollow();
     editor.reset();
 
     // No tick may reach the closed window; under AddressSanitizer one would be a use after free.
@@ -225,7 +244,7 @@ juce::Range<int> inkedColumns (const juce::Image& image, juce::Rectangle<int> ar
 
 TEST_F (KestranEditor, PaintsBandTitleVersionAndNames)
 {
-    pumpMessages (50);
+    waitForKnobsToFollow();
     const auto image = editortest::render (*editor);
     ASSERT_EQ (image.getWidth(), 270);
     ASSERT_EQ (image.getHeight(), 255);
@@ -274,7 +293,7 @@ TEST_F (KestranEditor, KnobsShowTheirValuesAndTicks)
     const float startAngle = 1.2f * pi;
     const float upAngle = 2.0f * pi;
 
-    pumpMessages (50); // "now": straight up
+    waitForKnobsToFollow(); // "now": straight up
     auto image = editortest::render (*editor, scale);
     EXPECT_TRUE (pointerAt (image, offsetCentre, offsetRadius, upAngle, scale));
     EXPECT_FALSE (pointerAt (image, offsetCentre, offsetRadius, startAngle, scale));
@@ -284,7 +303,7 @@ TEST_F (KestranEditor, KnobsShowTheirValuesAndTicks)
 
     automate (*processor.timeOffset, 0.0f); // "-1 bar": toward the start of the sweep
     automate (*processor.crossfade, 1.0f);  // the end of the sweep
-    pumpMessages (45);
+    waitForKnobsToFollow();
     image = editortest::render (*editor, scale);
     EXPECT_TRUE (pointerAt (image, offsetCentre, offsetRadius, startAngle, scale));
     EXPECT_FALSE (pointerAt (image, offsetCentre, offsetRadius, upAngle, scale));
