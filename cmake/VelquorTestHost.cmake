@@ -47,10 +47,11 @@ function(velquor_add_test_host name)
     add_dependencies(${name} VelquorKestran_VST3)
 endfunction()
 
-# velquor_add_host_test_program(<name> SOURCES <files...> [LIBRARIES <targets...>] [LABELS <labels...>])
+# velquor_add_host_test_program(<name> SOURCES <files...> [LIBRARIES <targets...>] [LABELS <labels...>]
+#                               [PROPERTIES <test properties...>])
 # A test program that reaches the plug-in only through the loaded module.
 function(velquor_add_host_test_program name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS;PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE VelquorTestHost GTest::gtest GTest::gtest_main ${ARG_LIBRARIES})
     velquor_strict_warnings(${name} ${ARG_SOURCES})
@@ -58,5 +59,5 @@ function(velquor_add_host_test_program name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}")
+        PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
 endfunction()

@@ -50,12 +50,11 @@ X11Session::WindowId X11Session::findWindowOfSize (WindowId top, int width, int 
 {
     XWindowAttributes attributes{};
 
-    if (XGetWindowAttributes (connection->display, top, &attributes) == 0)
+    if (XGetWindowAttributes (connection->display, top, &attributes) == 0 ||
+        attributes.map_state != IsViewable)
         return 0;
 
-    if (attributes.map_state == IsViewable && attributes.width == width && attributes.height == height)
-        return top;
-
+    // The deepest match: a host window sized to fit a plug-in's view holds the view's own window.
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
@@ -70,7 +69,15 @@ X11Session::WindowId X11Session::findWindowOfSize (WindowId top, int width, int 
             XFree (children);
     }
 
+    if (found == 0 && attributes.width == width && attributes.height == height)
+        found = top;
+
     return found;
+}
+
+X11Session::WindowId X11Session::rootWindow() const
+{
+    return DefaultRootWindow (connection->display);
 }
 
 juce::Rectangle<int> X11Session::sizeOf (WindowId window) const

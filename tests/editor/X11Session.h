@@ -17,8 +17,11 @@ class X11Session
 
     using WindowId = unsigned long;
 
-    /** The first mapped window of exactly this size at or below the given one. */
+    /** The deepest viewable window of exactly this size at or below the given one; 0 if none. */
     WindowId findWindowOfSize (WindowId top, int width, int height) const;
+
+    /** The root window of the display. */
+    WindowId rootWindow() const;
 
     /** The size of a window, or an empty rectangle when there is none. */
     juce::Rectangle<int> sizeOf (WindowId window) const;
