@@ -2,6 +2,7 @@
 // turned with the real pointer, and followed through the host's parameters.
 
 #include "X11Session.h"
+#include "ParameterWatcher.h"
 
 #include "VelquorTestHost.h"
 
@@ -28,23 +29,6 @@ float angleFor (float value)
 {
     return juce::MathConstants<float>::pi * (1.2f + 1.6f * value);
 }
-
-/** Records what the host hears from one of its parameters. */
-struct HostParameterWatcher : juce::AudioProcessorParameter::Listener
-{
-    explicit HostParameterWatcher (juce::AudioProcessorParameter& p) : parameter (p)
-    {
-        parameter.addListener (this);
-    }
-    ~HostParameterWatcher() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float newValue) override { values.push_back (newValue); }
-    void parameterGestureChanged (int, bool) override { ++gestures; }
-
-    juce::AudioProcessorParameter& parameter;
-    std::vector<float> values;
-    int gestures = 0;
-};
 
 class HostedEditor : public ::testing::Test
 {
@@ -136,7 +120,7 @@ TEST_F (HostedEditor, OpensAtItsFixedSizeAndCannotBeResized)
 TEST_F (HostedEditor, KnobDragReachesTheHostAsEditsWithoutGestures)
 {
     auto& crossfade = plugin->parameter (th::crossfadeParameter);
-    HostParameterWatcher watch (crossfade);
+    ParameterWatcher watch (crossfade);
 
     // Wait until the knob stands at the parameter's starting 0.31, then drag a fifth of the range.
     ASSERT_TRUE (th::pumpMessagesUntil (

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "ParameterWatcher.h"
 
 #include <memory>
 
@@ -15,23 +16,6 @@ const juce::Point<float> offsetCentre{100.0f, 146.0f};
 constexpr float offsetRadius = 56.0f;
 const juce::Point<float> crossfadeCentre{208.0f, 146.0f};
 constexpr float crossfadeRadius = 24.0f;
-
-/** Records what a host would hear from one parameter. */
-struct ParameterWatcher : juce::AudioProcessorParameter::Listener
-{
-    explicit ParameterWatcher (juce::AudioProcessorParameter& p) : parameter (p)
-    {
-        parameter.addListener (this);
-    }
-    ~ParameterWatcher() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float newValue) override { values.push_back (newValue); }
-    void parameterGestureChanged (int, bool) override { ++gestures; }
-
-    juce::AudioProcessorParameter& parameter;
-    std::vector<float> values;
-    int gestures = 0;
-};
 
 class KestranEditor : public ::testing::Test
 {
