@@ -51,6 +51,11 @@ struct RangeCase
     double interval;
 };
 
+void PrintTo (const RangeCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class KnobRange : public ::testing::TestWithParam<RangeCase>
 {
 };
@@ -226,6 +231,11 @@ struct ResetCase
     std::function<std::unique_ptr<juce::AudioParameterFloatVelquor>()> make;
     double defaultValue;
 };
+
+void PrintTo (const ResetCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class KnobReset : public ::testing::TestWithParam<ResetCase>
 {

@@ -51,6 +51,11 @@ struct TickCase
     int ticks;
 };
 
+void PrintTo (const TickCase& c, std::ostream* os)
+{
+    *os << "interval " << c.interval;
+}
+
 class TickMarks : public ::testing::TestWithParam<TickCase>
 {
 };
