@@ -1,5 +1,9 @@
 # JUCE comes from Debian's juce-modules-source package.
-find_package(JUCE 7.0.5 CONFIG REQUIRED)
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    include(WindowsJuce)
+else()
+    find_package(JUCE 7.0.5 CONFIG REQUIRED)
+endif()
 
 # GCC's plain -flto links serially; let it use every core.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
