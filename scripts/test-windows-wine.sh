@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Loads both Windows modules under Wine (with an Xvfb display for the editor) and checks what a host
+# sees: factory, classes, parameters, processing and latency, saved state, editor size.
+# Run scripts/build-windows.sh first.
+#   scripts/test-windows-wine.sh [--no-install]
+# Environment: WINEPREFIX (default build-windows/wine-prefix).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/windows-common.sh"
+source "$VELQUOR_ROOT/scripts/windows-wine-prefix.sh"
+
+if [[ "${1:-}" != "--no-install" ]]; then
+    velquor_install_wine
+fi
+velquor_prepare_wine_prefix
+
+failed=0
+for arch in "${VELQUOR_WINDOWS_ARCHS[@]}"; do
+    xvfb-run -a -s "-screen 0 1024x768x24" \
+        ctest --test-dir "$(velquor_windows_build_dir "$arch")" -L wine --output-on-failure -V \
+        || failed=$((failed + 1))
+done
+passed=$((${#VELQUOR_WINDOWS_ARCHS[@]} - failed))
+echo "wine: $passed passed, $failed failed"
+((failed == 0))
