@@ -13,12 +13,21 @@ if [[ "${1:-}" != "--no-install" ]]; then
 fi
 velquor_prepare_wine_prefix
 
+passed=0
 failed=0
+skipped=0
 for arch in "${VELQUOR_WINDOWS_ARCHS[@]}"; do
-    xvfb-run -a -s "-screen 0 1024x768x24" \
-        ctest --test-dir "$(velquor_windows_build_dir "$arch")" -L wine --output-on-failure -V \
-        || failed=$((failed + 1))
+    if [[ "$arch" == x86 ]] && ! velquor_kernel_runs_i386; then
+        echo "SKIP: Windows $arch under Wine -- this kernel cannot run 32-bit programs, so 32-bit Wine cannot start"
+        skipped=$((skipped + 1))
+        continue
+    fi
+    if xvfb-run -a -s "-screen 0 1024x768x24" \
+        ctest --test-dir "$(velquor_windows_build_dir "$arch")" -L wine --output-on-failure -V; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+    fi
 done
-passed=$((${#VELQUOR_WINDOWS_ARCHS[@]} - failed))
-echo "wine: $passed passed, $failed failed"
+echo "wine: $passed passed, $failed failed, $skipped skipped"
 ((failed == 0))

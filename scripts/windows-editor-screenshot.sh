@@ -10,6 +10,6 @@ output="$(realpath -m "${2:-$VELQUOR_WINDOWS_BUILD/editor-$arch.png}")"
 velquor_prepare_wine_prefix
 probe="$(velquor_windows_build_dir "$arch")/tests/windows/velquor_vst3_probe.exe"
 xvfb-run -a -s "-screen 0 1024x768x24" \
-    "$VELQUOR_ROOT/scripts/windows-wine-run.sh" "$probe" "$(velquor_windows_module "$arch")" \
+    "$VELQUOR_ROOT/scripts/windows-wine-run.sh" "$arch" "$probe" "$(velquor_windows_module "$arch")" \
     --editor-only --screenshot "$output"
 echo "Screenshot: $output"
