@@ -4,18 +4,9 @@ VELQUOR_WINDOWS_BUILD="${VELQUOR_WINDOWS_BUILD:-$VELQUOR_ROOT/build-windows}"
 VELQUOR_WINDOWS_ARCHS=(x86_64 x86)
 VELQUOR_PRODUCT="Velquor Kestran"
 
-# Installs the Debian packages listed in a file, skipping the apt run when all are present.
+# Installs the Debian packages listed in the given files that are missing.
 velquor_install_packages() {
-    local list_file="$1" missing=() package
-    while read -r package; do
-        [[ -z "$package" || "$package" == \#* ]] && continue
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-    done < "$list_file"
-    if ((${#missing[@]})); then
-        echo "Installing: ${missing[*]}"
-        apt-get update -q
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-    fi
+    bash "$VELQUOR_ROOT/scripts/install-deps.sh" "$@"
 }
 
 # Build folder of one architecture.
