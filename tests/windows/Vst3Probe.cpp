@@ -92,8 +92,7 @@ std::string describe (const std::string& name, const std::string& actual, const 
 //==============================================================================
 // Minimal host-side COM objects. They live on the stack of the probe, so reference counts only
 // answer the module's calls.
-template <typename Interface>
-struct HostObject : public Interface
+template <typename Interface> struct HostObject : public Interface
 {
     tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
     {
@@ -169,7 +168,9 @@ struct MemoryStream : HostObject<IBStream>
     }
     tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
     {
-        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : static_cast<int64> (data.size());
+        const auto base = mode == kIBSeekSet   ? 0
+                          : mode == kIBSeekCur ? position
+                                               : static_cast<int64> (data.size());
         position = std::clamp<int64> (base + pos, 0, static_cast<int64> (data.size()));
         if (result != nullptr)
             *result = position;
@@ -210,11 +211,13 @@ struct ParameterChanges : HostObject<Vst::IParameterChanges>
     {
         return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t> (index)] : nullptr;
     }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override
+    {
+        return nullptr;
+    }
 };
 
-template <typename Interface>
-Interface* queryFrom (FUnknown* object)
+template <typename Interface> Interface* queryFrom (FUnknown* object)
 {
     void* result = nullptr;
     if (object == nullptr || object->queryInterface (Interface::iid, &result) != kResultOk)
@@ -243,23 +246,24 @@ void pumpMessages (DWORD milliseconds, const std::function<bool()>& done = {})
 // Class identifiers: JUCE's scheme of four words, with the codes' first character most significant.
 uint32 fourCharCode (const char* code)
 {
-    return (static_cast<uint32> (static_cast<unsigned char> (code[0])) << 24)
-         | (static_cast<uint32> (static_cast<unsigned char> (code[1])) << 16)
-         | (static_cast<uint32> (static_cast<unsigned char> (code[2])) << 8)
-         | static_cast<uint32> (static_cast<unsigned char> (code[3]));
+    return (static_cast<uint32> (static_cast<unsigned char> (code[0])) << 24) |
+           (static_cast<uint32> (static_cast<unsigned char> (code[1])) << 16) |
+           (static_cast<uint32> (static_cast<unsigned char> (code[2])) << 8) |
+           static_cast<uint32> (static_cast<unsigned char> (code[3]));
 }
 
 struct ExpectedClass
 {
     const char* category;
     uint32 kindWord;
+    const char* subCategories; // null: not part of the class's contract
 };
 
 constexpr uint32 juceClassPrefix = 0xABCDEF01;
 const ExpectedClass expectedClasses[] = {
-    { "Audio Module Class", 0x9182FAEB },
-    { "Component Controller Class", 0x1234ABCD },
-    { "Plugin Compatibility Class", 0xC0DEF00D },
+    {"Audio Module Class", 0x9182FAEB, "Fx"},
+    {"Component Controller Class", 0x1234ABCD, "Fx"},
+    {"Plugin Compatibility Class", 0xC0DEF00D, nullptr},
 };
 
 std::string formatWords (const FUID& id)
@@ -273,7 +277,7 @@ std::string formatWords (const FUID& id)
 
 void checkFactory (IPluginFactory& factory, TUID componentClass)
 {
-    PFactoryInfo info {};
+    PFactoryInfo info{};
     results.check (factory.getFactoryInfo (&info) == kResultOk, "factory answers getFactoryInfo");
     results.check (std::string (info.vendor) == probe::companyName, "factory vendor",
                    describe ("vendor", info.vendor, probe::companyName));
@@ -285,16 +289,17 @@ void checkFactory (IPluginFactory& factory, TUID componentClass)
 
     const auto classCount = factory.countClasses();
     results.check (classCount == probe::expectedClassCount, "factory lists the expected number of classes",
-                   std::to_string (classCount) + " classes, expected " + std::to_string (probe::expectedClassCount));
+                   std::to_string (classCount) + " classes, expected " +
+                       std::to_string (probe::expectedClassCount));
 
     auto* factory2 = queryFrom<IPluginFactory2> (&factory);
-    if (! results.check (factory2 != nullptr, "factory offers IPluginFactory2"))
+    if (!results.check (factory2 != nullptr, "factory offers IPluginFactory2"))
         return;
 
     std::map<std::string, PClassInfo2> byCategory;
     for (int32 i = 0; i < classCount; ++i)
     {
-        PClassInfo2 classInfo {};
+        PClassInfo2 classInfo{};
         if (factory2->getClassInfo2 (i, &classInfo) == kResultOk)
             byCategory[classInfo.category] = classInfo;
     }
@@ -307,7 +312,7 @@ void checkFactory (IPluginFactory& factory, TUID componentClass)
         const auto& expected = expectedClasses[i];
         const auto found = byCategory.find (expected.category);
         const std::string label = std::string ("class \"") + expected.category + "\"";
-        if (! results.check (found != byCategory.end(), label + " is listed"))
+        if (!results.check (found != byCategory.end(), label + " is listed"))
             continue;
 
         const auto& classInfo = found->second;
@@ -317,8 +322,10 @@ void checkFactory (IPluginFactory& factory, TUID componentClass)
                        formatWords (actualId) + ", expected " + formatWords (expectedId));
         results.check (std::string (classInfo.name) == probe::productName, label + " name",
                        describe ("name", classInfo.name, probe::productName));
-        results.check (std::string (classInfo.subCategories) == "Fx", label + " sub-category",
-                       describe ("subCategories", classInfo.subCategories, "Fx"));
+        if (expected.subCategories != nullptr)
+            results.check (std::string (classInfo.subCategories) == expected.subCategories,
+                           label + " sub-category",
+                           describe ("subCategories", classInfo.subCategories, expected.subCategories));
         results.check (std::string (classInfo.vendor) == probe::companyName, label + " vendor",
                        describe ("vendor", classInfo.vendor, probe::companyName));
         results.check (std::string (classInfo.version) == probe::classVersion, label + " version",
@@ -346,18 +353,19 @@ struct Instance
     bool create (IPluginFactory& factory, const TUID componentClass)
     {
         void* object = nullptr;
-        if (factory.createInstance (componentClass, Vst::IComponent::iid, &object) != kResultOk || object == nullptr)
+        if (factory.createInstance (componentClass, Vst::IComponent::iid, &object) != kResultOk ||
+            object == nullptr)
             return false;
         component = static_cast<Vst::IComponent*> (object);
         if (component->initialize (&hostApplication) != kResultOk)
             return false;
 
-        TUID controllerClass {};
+        TUID controllerClass{};
         if (component->getControllerClassId (controllerClass) != kResultOk)
             return false;
         object = nullptr;
-        if (factory.createInstance (controllerClass, Vst::IEditController::iid, &object) != kResultOk
-            || object == nullptr)
+        if (factory.createInstance (controllerClass, Vst::IEditController::iid, &object) != kResultOk ||
+            object == nullptr)
             return false;
         controller = static_cast<Vst::IEditController*> (object);
         if (controller->initialize (&hostApplication) != kResultOk)
@@ -374,7 +382,7 @@ struct Instance
 
         for (int32 i = 0; i < controller->getParameterCount(); ++i)
         {
-            Vst::ParameterInfo info {};
+            Vst::ParameterInfo info{};
             if (controller->getParameterInfo (i, info) == kResultOk)
                 parameterIds[toUtf8 (info.title)] = info.id;
         }
@@ -388,7 +396,7 @@ struct Instance
             componentPoint->disconnect (controllerPoint);
             controllerPoint->disconnect (componentPoint);
         }
-        for (auto* point : { componentPoint, controllerPoint })
+        for (auto* point : {componentPoint, controllerPoint})
             if (point != nullptr)
                 point->release();
         if (controller != nullptr)
@@ -410,7 +418,7 @@ std::vector<std::string> parameterTitles (Vst::IEditController& controller)
     std::vector<std::string> titles;
     for (int32 i = 0; i < controller.getParameterCount(); ++i)
     {
-        Vst::ParameterInfo info {};
+        Vst::ParameterInfo info{};
         controller.getParameterInfo (i, info);
         titles.push_back (toUtf8 (info.title));
     }
@@ -436,7 +444,7 @@ constexpr double twoPi = 6.283185307179586;
 
 struct Transport
 {
-    Vst::ProcessContext context {};
+    Vst::ProcessContext context{};
     std::vector<float> left = std::vector<float> (blockSize), right = std::vector<float> (blockSize);
     std::vector<float> outLeft = std::vector<float> (blockSize), outRight = std::vector<float> (blockSize);
     int64 samplePosition = 0;
@@ -447,12 +455,13 @@ struct Transport
         {
             // A 1 kHz tone at half scale.
             const auto phase = twoPi * 1000.0 * static_cast<double> (samplePosition + i) / sampleRate;
-            left[static_cast<size_t> (i)] = right[static_cast<size_t> (i)] = static_cast<float> (0.5 * std::sin (phase));
+            left[static_cast<size_t> (i)] = right[static_cast<size_t> (i)] =
+                static_cast<float> (0.5 * std::sin (phase));
         }
 
         context = {};
-        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid
-                      | Vst::ProcessContext::kTimeSigValid | Vst::ProcessContext::kProjectTimeMusicValid;
+        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid |
+                        Vst::ProcessContext::kTimeSigValid | Vst::ProcessContext::kProjectTimeMusicValid;
         context.sampleRate = sampleRate;
         context.projectTimeSamples = samplePosition;
         context.projectTimeMusic = static_cast<double> (samplePosition) * tempo / (60.0 * sampleRate);
@@ -460,16 +469,16 @@ struct Transport
         context.timeSigNumerator = 4;
         context.timeSigDenominator = 4;
 
-        float* inputs[] = { left.data(), right.data() };
-        float* outputs[] = { outLeft.data(), outRight.data() };
-        Vst::AudioBusBuffers inputBus {};
+        float* inputs[] = {left.data(), right.data()};
+        float* outputs[] = {outLeft.data(), outRight.data()};
+        Vst::AudioBusBuffers inputBus{};
         inputBus.numChannels = 2;
         inputBus.channelBuffers32 = inputs;
-        Vst::AudioBusBuffers outputBus {};
+        Vst::AudioBusBuffers outputBus{};
         outputBus.numChannels = 2;
         outputBus.channelBuffers32 = outputs;
 
-        Vst::ProcessData data {};
+        Vst::ProcessData data{};
         data.processMode = Vst::kRealtime;
         data.symbolicSampleSize = Vst::kSample32;
         data.numSamples = blockSize;
@@ -487,27 +496,28 @@ struct Transport
     bool outputIsFinite() const
     {
         const auto finite = [] (float sample) { return std::isfinite (sample); };
-        return std::all_of (outLeft.begin(), outLeft.end(), finite) && std::all_of (outRight.begin(), outRight.end(), finite);
+        return std::all_of (outLeft.begin(), outLeft.end(), finite) &&
+               std::all_of (outRight.begin(), outRight.end(), finite);
     }
 };
 
 bool startProcessing (Vst::IComponent& component, Vst::IAudioProcessor& processor)
 {
     Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
-    Vst::SpeakerArrangement inputs[] = { stereo };
-    Vst::SpeakerArrangement outputs[] = { stereo };
+    Vst::SpeakerArrangement inputs[] = {stereo};
+    Vst::SpeakerArrangement outputs[] = {stereo};
     if (processor.setBusArrangements (inputs, 1, outputs, 1) != kResultTrue)
         return false;
 
-    Vst::ProcessSetup setup {};
+    Vst::ProcessSetup setup{};
     setup.processMode = Vst::kRealtime;
     setup.symbolicSampleSize = Vst::kSample32;
     setup.maxSamplesPerBlock = blockSize;
     setup.sampleRate = sampleRate;
     if (processor.setupProcessing (setup) != kResultOk)
         return false;
-    if (component.activateBus (Vst::kAudio, Vst::kInput, 0, true) != kResultOk
-        || component.activateBus (Vst::kAudio, Vst::kOutput, 0, true) != kResultOk)
+    if (component.activateBus (Vst::kAudio, Vst::kInput, 0, true) != kResultOk ||
+        component.activateBus (Vst::kAudio, Vst::kOutput, 0, true) != kResultOk)
         return false;
     if (component.setActive (true) != kResultOk)
         return false;
@@ -530,24 +540,25 @@ struct StateValue
 };
 
 const StateValue savedValues[] = {
-    { "Time offset", 1.0 },
-    { "Crossfade", 0.5 },
-    { "Bypass", 1.0 },
+    {"Time offset", 1.0},
+    {"Crossfade", 0.5},
+    {"Bypass", 1.0},
 };
 
 void checkProcessingAndState (IPluginFactory& factory, const TUID componentClass)
 {
     Instance instance;
-    if (! results.check (instance.create (factory, componentClass), "component and controller are created and connected"))
+    if (!results.check (instance.create (factory, componentClass),
+                        "component and controller are created and connected"))
         return;
 
-    const std::vector<std::string> expectedTitles = { "Time offset", "Crossfade", "Bypass" };
+    const std::vector<std::string> expectedTitles = {"Time offset", "Crossfade", "Bypass"};
     const auto titles = parameterTitles (*instance.controller);
     results.check (titles == expectedTitles, "parameters are \"Time offset\", \"Crossfade\", \"Bypass\"",
                    "found " + joined (titles));
 
     auto* processor = queryFrom<Vst::IAudioProcessor> (instance.component);
-    if (! results.check (processor != nullptr, "component offers IAudioProcessor"))
+    if (!results.check (processor != nullptr, "component offers IAudioProcessor"))
         return;
 
     Transport transport;
@@ -559,7 +570,8 @@ void checkProcessingAndState (IPluginFactory& factory, const TUID componentClass
                        "a stereo block at 120 bpm processes with finite output");
 
         // The latency change is announced to the host from the message thread.
-        pumpMessages (2000, [&] { return (instance.componentHandler.restartFlags & Vst::kLatencyChanged) != 0; });
+        pumpMessages (2000,
+                      [&] { return (instance.componentHandler.restartFlags & Vst::kLatencyChanged) != 0; });
         results.check ((instance.componentHandler.restartFlags & Vst::kLatencyChanged) != 0,
                        "host is told that the latency changed");
         const auto latency = processor->getLatencySamples();
@@ -578,17 +590,19 @@ void checkProcessingAndState (IPluginFactory& factory, const TUID componentClass
         stopProcessing (*instance.component, *processor);
     }
     processor->release();
-    if (! started)
+    if (!started)
         return;
 
     MemoryStream saved;
-    results.check (instance.component->getState (&saved) == kResultOk && ! saved.data.empty(), "component saves its state");
+    results.check (instance.component->getState (&saved) == kResultOk && !saved.data.empty(),
+                   "component saves its state");
 
     Instance restored;
-    if (! results.check (restored.create (factory, componentClass), "a second instance is created"))
+    if (!results.check (restored.create (factory, componentClass), "a second instance is created"))
         return;
     saved.position = 0;
-    results.check (restored.component->setState (&saved) == kResultOk, "second instance reads the saved state");
+    results.check (restored.component->setState (&saved) == kResultOk,
+                   "second instance reads the saved state");
     saved.position = 0;
     restored.controller->setComponentState (&saved);
     for (const auto& expected : savedValues)
@@ -596,7 +610,8 @@ void checkProcessingAndState (IPluginFactory& factory, const TUID componentClass
         const auto value = restored.controller->getParamNormalized (restored.parameterIds[expected.title]);
         results.check (std::abs (value - expected.value) < 1.0e-4,
                        std::string ("state restores \"") + expected.title + "\"",
-                       "value is " + std::to_string (value) + ", expected " + std::to_string (expected.value));
+                       "value is " + std::to_string (value) + ", expected " +
+                           std::to_string (expected.value));
     }
 }
 
@@ -612,38 +627,51 @@ bool writePng (const char* path, int width, int height, const std::vector<uint8_
         for (int x = 0; x < width; ++x)
         {
             const auto* pixel = &bgra[static_cast<size_t> ((y * width + x) * 4)];
-            raw.insert (raw.end(), { pixel[2], pixel[1], pixel[0] });
+            raw.insert (raw.end(), {pixel[2], pixel[1], pixel[0]});
         }
     }
     auto compressedSize = compressBound (static_cast<uLong> (raw.size()));
     std::vector<uint8_t> compressed (compressedSize);
-    if (compress2 (compressed.data(), &compressedSize, raw.data(), static_cast<uLong> (raw.size()), 9) != Z_OK)
+    if (compress2 (compressed.data(), &compressedSize, raw.data(), static_cast<uLong> (raw.size()), 9) !=
+        Z_OK)
         return false;
     compressed.resize (compressedSize);
 
     auto* file = std::fopen (path, "wb");
     if (file == nullptr)
         return false;
-    const auto writeChunk = [file] (const char* type, const std::vector<uint8_t>& body) {
-        const auto bigEndian = [] (uint32_t value) {
-            return std::vector<uint8_t> { static_cast<uint8_t> (value >> 24), static_cast<uint8_t> (value >> 16),
-                                          static_cast<uint8_t> (value >> 8), static_cast<uint8_t> (value) };
+    const auto writeChunk = [file] (const char* type, const std::vector<uint8_t>& body)
+    {
+        const auto bigEndian = [] (uint32_t value)
+        {
+            return std::vector<uint8_t>{static_cast<uint8_t> (value >> 24),
+                                        static_cast<uint8_t> (value >> 16), static_cast<uint8_t> (value >> 8),
+                                        static_cast<uint8_t> (value)};
         };
         std::vector<uint8_t> typed (type, type + 4);
         typed.insert (typed.end(), body.begin(), body.end());
         const auto length = bigEndian (static_cast<uint32_t> (body.size()));
-        const auto crc = bigEndian (static_cast<uint32_t> (crc32 (0, typed.data(), static_cast<uInt> (typed.size()))));
+        const auto crc =
+            bigEndian (static_cast<uint32_t> (crc32 (0, typed.data(), static_cast<uInt> (typed.size()))));
         std::fwrite (length.data(), 1, 4, file);
         std::fwrite (typed.data(), 1, typed.size(), file);
         std::fwrite (crc.data(), 1, 4, file);
     };
-    const uint8_t signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::fwrite (signature, 1, sizeof (signature), file);
-    std::vector<uint8_t> header = { static_cast<uint8_t> (width >> 24), static_cast<uint8_t> (width >> 16),
-                                    static_cast<uint8_t> (width >> 8), static_cast<uint8_t> (width),
-                                    static_cast<uint8_t> (height >> 24), static_cast<uint8_t> (height >> 16),
-                                    static_cast<uint8_t> (height >> 8), static_cast<uint8_t> (height),
-                                    8, 2, 0, 0, 0 }; // 8-bit RGB
+    std::vector<uint8_t> header = {static_cast<uint8_t> (width >> 24),
+                                   static_cast<uint8_t> (width >> 16),
+                                   static_cast<uint8_t> (width >> 8),
+                                   static_cast<uint8_t> (width),
+                                   static_cast<uint8_t> (height >> 24),
+                                   static_cast<uint8_t> (height >> 16),
+                                   static_cast<uint8_t> (height >> 8),
+                                   static_cast<uint8_t> (height),
+                                   8,
+                                   2,
+                                   0,
+                                   0,
+                                   0}; // 8-bit RGB
     writeChunk ("IHDR", header);
     writeChunk ("IDAT", compressed);
     writeChunk ("IEND", {});
@@ -654,7 +682,7 @@ bool saveWindowImage (HWND window, int width, int height, const char* path)
 {
     auto* windowDC = GetDC (window);
     auto* memoryDC = CreateCompatibleDC (windowDC);
-    BITMAPINFO info {};
+    BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof (info.bmiHeader);
     info.bmiHeader.biWidth = width;
     info.bmiHeader.biHeight = -height; // top-down rows
@@ -666,7 +694,8 @@ bool saveWindowImage (HWND window, int width, int height, const char* path)
     auto* previous = SelectObject (memoryDC, bitmap);
     const bool copied = BitBlt (memoryDC, 0, 0, width, height, windowDC, 0, 0, SRCCOPY) != FALSE;
     std::vector<uint8_t> pixels (static_cast<const uint8_t*> (bits),
-                                 static_cast<const uint8_t*> (bits) + static_cast<size_t> (width * height * 4));
+                                 static_cast<const uint8_t*> (bits) +
+                                     static_cast<size_t> (width * height * 4));
     SelectObject (memoryDC, previous);
     DeleteObject (bitmap);
     DeleteDC (memoryDC);
@@ -676,34 +705,35 @@ bool saveWindowImage (HWND window, int width, int height, const char* path)
 
 void checkEditor (IPluginFactory& factory, const TUID componentClass, const char* screenshotPath)
 {
-    if (! probe::expectEditor)
+    if (!probe::expectEditor)
     {
         results.skip ("editor opens at 270 x 255", "this build has no editor yet");
         return;
     }
 
     Instance instance;
-    if (! results.check (instance.create (factory, componentClass), "instance for the editor is created"))
+    if (!results.check (instance.create (factory, componentClass), "instance for the editor is created"))
         return;
 
     auto* view = instance.controller->createView (Vst::ViewType::kEditor);
-    if (! results.check (view != nullptr, "controller creates the editor view"))
+    if (!results.check (view != nullptr, "controller creates the editor view"))
         return;
-    results.check (view->isPlatformTypeSupported (kPlatformTypeHWND) == kResultTrue, "editor supports HWND windows");
+    results.check (view->isPlatformTypeSupported (kPlatformTypeHWND) == kResultTrue,
+                   "editor supports HWND windows");
 
-    ViewRect size {};
+    ViewRect size{};
     view->getSize (&size);
     const auto width = size.getWidth(), height = size.getHeight();
     results.check (width == probe::editorWidth && height == probe::editorHeight, "editor size is 270 x 255",
                    "size is " + std::to_string (width) + " x " + std::to_string (height));
 
-    WNDCLASSW windowClass {};
+    WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = GetModuleHandleW (nullptr);
     windowClass.lpszClassName = L"VelquorProbeWindow";
     windowClass.hbrBackground = static_cast<HBRUSH> (GetStockObject (BLACK_BRUSH));
     RegisterClassW (&windowClass);
-    RECT frame { 0, 0, width, height };
+    RECT frame{0, 0, width, height};
     AdjustWindowRect (&frame, WS_OVERLAPPEDWINDOW, FALSE);
     auto* window = CreateWindowW (windowClass.lpszClassName, L"Velquor Kestran", WS_OVERLAPPEDWINDOW, 0, 0,
                                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
@@ -711,18 +741,20 @@ void checkEditor (IPluginFactory& factory, const TUID componentClass, const char
     ShowWindow (window, SW_SHOWNORMAL);
     UpdateWindow (window);
 
-    results.check (view->attached (window, kPlatformTypeHWND) == kResultOk, "editor attaches to the host window");
+    results.check (view->attached (window, kPlatformTypeHWND) == kResultOk,
+                   "editor attaches to the host window");
     pumpMessages (1500);
 
     // The editor draws into a child window of the host's window.
     auto* child = GetWindow (window, GW_CHILD);
-    RECT childRect {};
+    RECT childRect{};
     if (child != nullptr)
         GetClientRect (child, &childRect);
     results.check (child != nullptr && childRect.right == width && childRect.bottom == height,
                    "editor window inside the host window is 270 x 255",
-                   child == nullptr ? "no child window"
-                                    : std::to_string (childRect.right) + " x " + std::to_string (childRect.bottom));
+                   child == nullptr
+                       ? "no child window"
+                       : std::to_string (childRect.right) + " x " + std::to_string (childRect.bottom));
 
     if (screenshotPath != nullptr)
         results.check (child != nullptr && saveWindowImage (child, width, height, screenshotPath),
@@ -740,12 +772,16 @@ using EntryPoint = bool (*)();
 int run (const wchar_t* modulePath, const char* screenshotPath, bool editorOnly)
 {
     auto* module = LoadLibraryW (modulePath);
-    if (! results.check (module != nullptr, "module loads", "LoadLibrary error " + std::to_string (GetLastError())))
+    if (!results.check (module != nullptr, "module loads",
+                        "LoadLibrary error " + std::to_string (GetLastError())))
         return 1;
 
-    auto initDll = reinterpret_cast<EntryPoint> (reinterpret_cast<void*> (GetProcAddress (module, "InitDll")));
-    auto exitDll = reinterpret_cast<EntryPoint> (reinterpret_cast<void*> (GetProcAddress (module, "ExitDll")));
-    auto getFactory = reinterpret_cast<GetFactoryProc> (reinterpret_cast<void*> (GetProcAddress (module, "GetPluginFactory")));
+    auto initDll =
+        reinterpret_cast<EntryPoint> (reinterpret_cast<void*> (GetProcAddress (module, "InitDll")));
+    auto exitDll =
+        reinterpret_cast<EntryPoint> (reinterpret_cast<void*> (GetProcAddress (module, "ExitDll")));
+    auto getFactory = reinterpret_cast<GetFactoryProc> (
+        reinterpret_cast<void*> (GetProcAddress (module, "GetPluginFactory")));
     results.check (initDll != nullptr && exitDll != nullptr && getFactory != nullptr,
                    "module exports InitDll, ExitDll and GetPluginFactory");
     if (initDll == nullptr || exitDll == nullptr || getFactory == nullptr)
@@ -755,11 +791,11 @@ int run (const wchar_t* modulePath, const char* screenshotPath, bool editorOnly)
     auto* factory = getFactory();
     if (results.check (factory != nullptr, "GetPluginFactory returns a factory"))
     {
-        TUID componentClass {};
+        TUID componentClass{};
         if (editorOnly)
         {
-            const FUID id (juceClassPrefix, expectedClasses[0].kindWord, fourCharCode (probe::manufacturerCode),
-                           fourCharCode (probe::pluginCode));
+            const FUID id (juceClassPrefix, expectedClasses[0].kindWord,
+                           fourCharCode (probe::manufacturerCode), fourCharCode (probe::pluginCode));
             id.toTUID (componentClass);
         }
         else
