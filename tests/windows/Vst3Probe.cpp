@@ -350,25 +350,28 @@ struct Instance
     Vst::IConnectionPoint* controllerPoint = nullptr;
     std::map<std::string, Vst::ParamID> parameterIds;
 
-    bool create (IPluginFactory& factory, const TUID componentClass)
+    template <typename Interface> Interface* createInitialised (IPluginFactory& factory, const TUID classId)
     {
         void* object = nullptr;
-        if (factory.createInstance (componentClass, Vst::IComponent::iid, &object) != kResultOk ||
-            object == nullptr)
-            return false;
-        component = static_cast<Vst::IComponent*> (object);
-        if (component->initialize (&hostApplication) != kResultOk)
-            return false;
+        if (factory.createInstance (classId, Interface::iid, &object) != kResultOk || object == nullptr)
+            return nullptr;
+        auto* created = static_cast<Interface*> (object);
+        if (created->initialize (&hostApplication) != kResultOk)
+        {
+            created->release();
+            return nullptr;
+        }
+        return created;
+    }
 
+    bool create (IPluginFactory& factory, const TUID componentClass)
+    {
+        component = createInitialised<Vst::IComponent> (factory, componentClass);
         TUID controllerClass{};
-        if (component->getControllerClassId (controllerClass) != kResultOk)
+        if (component == nullptr || component->getControllerClassId (controllerClass) != kResultOk)
             return false;
-        object = nullptr;
-        if (factory.createInstance (controllerClass, Vst::IEditController::iid, &object) != kResultOk ||
-            object == nullptr)
-            return false;
-        controller = static_cast<Vst::IEditController*> (object);
-        if (controller->initialize (&hostApplication) != kResultOk)
+        controller = createInitialised<Vst::IEditController> (factory, controllerClass);
+        if (controller == nullptr)
             return false;
         controller->setComponentHandler (&componentHandler);
 
