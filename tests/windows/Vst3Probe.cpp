@@ -759,6 +759,14 @@ void checkEditor (IPluginFactory& factory, const TUID componentClass, const char
                        ? "no child window"
                        : std::to_string (childRect.right) + " x " + std::to_string (childRect.bottom));
 
+    // JUCE flushes deferred repaints on the display's refresh signal, which Wine under Xvfb may not
+    // give; a full redraw makes the picture show the knobs' current values.
+    if (child != nullptr)
+    {
+        RedrawWindow (child, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        pumpMessages (200);
+    }
+
     if (screenshotPath != nullptr)
         results.check (child != nullptr && saveWindowImage (child, width, height, screenshotPath),
                        std::string ("editor screenshot saved to ") + screenshotPath);
