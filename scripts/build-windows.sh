@@ -20,15 +20,9 @@ mkdir -p "$sources_dir"
 for package in "${source_packages[@]}"; do
     if ! compgen -G "$sources_dir/$package-*/" > /dev/null; then
         if ! apt-get source --print-uris -q "$package" > /dev/null 2>&1; then
-            echo "Adding Debian's source archive to apt"
-            codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
-            cat > /etc/apt/sources.list.d/velquor-debian-src.sources << SOURCES
-Types: deb-src
-URIs: $(velquor_debian_archive_uri)
-Suites: $codename $codename-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
+            echo "Adding source entries for the configured Debian archive to apt"
+            # The same archives apt already uses for binary packages, as source entries.
+            velquor_write_debian_source_entries /etc/apt/sources.list.d/velquor-debian-src
             apt-get update -q
         fi
         (cd "$sources_dir" && apt-get source -q "$package")
