@@ -25,7 +25,9 @@ for package in "${source_packages[@]}"; do
             velquor_write_debian_source_entries /etc/apt/sources.list.d/velquor-debian-src
             apt-get update -q
         fi
-        (cd "$sources_dir" && apt-get source -q "$package")
+        # The release's own version: later point releases are not always published as sources.
+        codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+        (cd "$sources_dir" && apt-get source -q "$package/$codename")
     fi
 done
 
