@@ -1,6 +1,7 @@
 #include "AudioProcessorVelquor.h"
 
 #include "PlatformInfo.h"
+#include "StateText.h"
 #include "PluginIdentity.h"
 
 #include <charconv>
@@ -180,7 +181,7 @@ void AudioProcessorVelquor::getStateInformation (MemoryBlock& destData)
 void AudioProcessorVelquor::setStateInformation (const void* data, int sizeInBytes)
 {
     std::unique_ptr<XmlElement> xml;
-    if (data != nullptr)
+    if (data != nullptr && StateText::isSafeToParse (data, sizeInBytes))
         xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml != nullptr && xml->hasTagName ("settings"))

@@ -43,6 +43,11 @@ TEST(StateCorpus, HostileBlocksKeepTheLoadProperties)
         "<other offset=\"1\"/>",
         "<settings offset=\"0.3\" xfade='0.4' samplerate=\"\" username=\"\xc3\xa9\xe2\x82\xac\"/>",
         "<settings",
+        "<settings offset=\"0.2\" a=\"\xee",              // ends inside a multi-byte sequence
+        "<settings offset=\"0.2\" a=\"\xff\"/>",          // no UTF-8 at all
+        "<settings offset=\"0.2\"><?pi?>text</settings>", // JUCE's parser never returns from this
+        "<?xml version=\"1.0\"?><?pi?> <settings offset=\"0.4\"/>",
+        "<!DOCTYPE settings [<!ENTITY e \"<a>&e;</a>\">]><settings offset=\"0.2\">&e;</settings>",
         "",
     };
     for (const auto* document : documents)

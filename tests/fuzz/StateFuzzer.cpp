@@ -16,6 +16,8 @@ void checkOrAbort(velquor::testing::StateLoadChecker& checker, const void* data,
 }
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // Lives for the whole run, like a host's instance; never destroyed, so exit order cannot matter.

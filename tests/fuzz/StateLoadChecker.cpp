@@ -1,6 +1,7 @@
 #include "StateLoadChecker.h"
 
 #include "framework/PlatformInfo.h"
+#include "framework/StateText.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,7 +21,6 @@ void setNormalised(juce::AudioProcessorParameter& parameter, float value)
 }
 
 constexpr std::uint32_t stateMagic = 0x21324356; // JUCE's binary XML header
-constexpr std::size_t stateHeaderSize = 8;       // magic number and text length
 
 // The writer keeps four decimals, so one round trip may move a value by half a step.
 constexpr float savedValueTolerance = 0.00005f + 1.0e-6f;
@@ -171,7 +171,10 @@ std::string StateLoadChecker::check(const void* data, std::size_t size)
         if (key.isEmpty() || value.isEmpty())
             failure << "settings map holds an empty key or value: [" << key << "=" << value << "]\n";
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(data, static_cast<int>(size));
+    // A text that JUCE's parser cannot read safely is no document.
+    std::unique_ptr<juce::XmlElement> xml;
+    if (data != nullptr && juce::StateText::isSafeToParse(data, static_cast<int>(size)))
+        xml = juce::AudioProcessor::getXmlFromBinary(data, static_cast<int>(size));
     const bool accepted = xml != nullptr && xml->hasTagName("settings");
 
     if (!accepted)
