@@ -37,6 +37,19 @@ int truncateToInt (double value)
     return static_cast<int> (std::clamp (value, lowest, highest));
 }
 
+/** x - floor (x), exactly; cheaper than floor where the target has no rounding instruction.
+    Not for -0.0, which the grid position never is (its crossfade term is above zero). */
+double fractionalPart (double x)
+{
+    constexpr double allIntegersAbove = 4503599627370496.0; // 2^52: no fraction from here on
+    if (!(std::fabs (x) < allIntegersAbove))
+        return x - std::floor (x);
+    auto whole = static_cast<double> (static_cast<long long> (x));
+    if (whole > x)
+        whole -= 1.0;
+    return x - whole;
+}
+
 std::vector<std::string> makeOffsetChoices()
 {
     return {"-1 bar", "-2 beats", "-1 beat", "now", "+1 beat", "+2 beats", "+1 bar"};
@@ -64,6 +77,8 @@ VelquorAudioProcessor::VelquorAudioProcessor()
                                                       crossfadeMaximumSeconds, defaultCrossfade,
                                                       juce::DisplayMode::timeSpan, "s");
     addParameter (crossfade);
+
+    refreshActiveTaps();
 }
 
 VelquorAudioProcessor::~VelquorAudioProcessor() = default;
@@ -140,8 +155,10 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
     float outLeft = 0.0f;
     float outRight = 0.0f;
 
-    for (int tap = 0; tap < numTaps; ++tap)
+    bool someTapWentQuiet = false;
+    for (int index = 0; index < numActiveTaps; ++index)
     {
+        const int tap = activeTaps[index];
         auto& ramp = tapRamps[tap];
 
         if (ramp.current > ramp.target)
@@ -164,7 +181,13 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
             outLeft += gain * left[position];
             outRight += gain * right[position];
         }
+        else if (ramp.current == ramp.target)
+        {
+            someTapWentQuiet = true;
+        }
     }
+    if (someTapWentQuiet)
+        refreshActiveTaps();
 
     auto* hostPlayHead = getPlayHead();
     if (hostPlayHead == nullptr)
@@ -202,10 +225,15 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
 
     setLatencySamples (isRecording ? 0 : std::max (0, samplesPerBarWhole));
 
-    crossfadeSeconds = std::exp (crossfade->get() * crossfadeLogSpan - crossfadeLogOffset);
+    const float crossfadeValue = crossfade->get();
+    if (crossfadeValue != crossfadeValueOfSeconds)
+    {
+        crossfadeSeconds = std::exp (crossfadeValue * crossfadeLogSpan - crossfadeLogOffset);
+        crossfadeValueOfSeconds = crossfadeValue;
+    }
 
     const double grid = static_cast<double> (crossfadeSeconds) * quartersPerSecond + numerator * ppqPosition;
-    const double gridFraction = grid - std::floor (grid);
+    const double gridFraction = fractionalPart (grid);
 
     if (!std::isfinite (gridFraction))
         return {outLeft, outRight};
@@ -237,6 +265,19 @@ void VelquorAudioProcessor::retarget (float processingRate)
     tapDelays[4] = std::max (0, truncateToInt (whole + samplesPerBeat));
     tapDelays[5] = std::max (0, truncateToInt (whole + 2.0 * samplesPerBeat));
     tapDelays[6] = std::max (0, truncateToInt (whole + samplesPerBar));
+
+    refreshActiveTaps();
+}
+
+void VelquorAudioProcessor::refreshActiveTaps()
+{
+    numActiveTaps = 0;
+    for (int tap = 0; tap < numTaps; ++tap)
+    {
+        const auto& ramp = tapRamps[tap];
+        if (ramp.current != ramp.target || (tapDelays[tap] >= 0 && ramp.current > audibleRampValue))
+            activeTaps[numActiveTaps++] = tap;
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

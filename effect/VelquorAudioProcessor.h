@@ -3,6 +3,7 @@
 #include "framework/AudioParameterFloatVelquor.h"
 #include "framework/AudioProcessorVelquor.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,9 +64,20 @@ class VelquorAudioProcessor : public juce::AudioProcessorVelquor
     double samplesPerBeat = 10000.0;
     double lastGridFraction = 0.0;
 
+    /** Rebuilds the list of taps that need work; call after writing tapRamps or tapDelays
+        from outside the engine. */
+    void refreshActiveTaps();
+
   private:
     /** Points every ramp at the selected tap and recomputes the tap delays. */
     void retarget (float processingRate);
+
+    // Work the frame loop may skip without changing a single output bit: a tap whose ramp has
+    // settled and that is silent (or switched off) stays so until the next retarget, and
+    // crossfadeSeconds depends on the "xfade" value alone.
+    int activeTaps[numTaps] = {}; // in tap order, so the sums add up in the same order
+    int numActiveTaps = 0;
+    float crossfadeValueOfSeconds = std::numeric_limits<float>::quiet_NaN();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelquorAudioProcessor)
 };

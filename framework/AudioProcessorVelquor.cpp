@@ -18,10 +18,13 @@ constexpr float leftLowerLimit = -30.0f;
 constexpr float rightLowerLimit = -20.0f;
 constexpr float upperLimit = 20.0f;
 
-/** Clamps to [lower, upper]; not-a-number comes out as the lower bound. */
+/** Clamps to [lower, upper]; not-a-number comes out as the lower bound.
+    The same result as fmin (fmax (value, lower), upper), without two library calls per sample. */
 inline float limitSample (float value, float lower, float upper) noexcept
 {
-    return std::fmin (std::fmax (value, lower), upper);
+    if (!(value >= lower))
+        return lower;
+    return value <= upper ? value : upper;
 }
 
 /** Four decimals with a point, whatever the C locale of the host. */

@@ -16,6 +16,6 @@ struct StateText
 {
     /** False only for a block that has JUCE's header and a positive length but text that must
         not reach the parser; every other block is left to getXmlFromBinary. */
-    static bool isSafeToParse(const void* data, int sizeInBytes);
+    static bool isSafeToParse (const void* data, int sizeInBytes);
 };
 } // namespace juce
