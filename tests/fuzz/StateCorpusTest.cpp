@@ -9,28 +9,28 @@ using velquor::testing::StateLoadChecker;
 
 juce::File corpusFolder()
 {
-    return juce::File(VELQUOR_STATE_CORPUS);
+    return juce::File (VELQUOR_STATE_CORPUS);
 }
 
-juce::MemoryBlock textBlock(const char* text)
+juce::MemoryBlock textBlock (const char* text)
 {
-    return StateLoadChecker::wrapAsStateBlock(text, std::strlen(text));
+    return StateLoadChecker::wrapAsStateBlock (text, std::strlen (text));
 }
 
-TEST(StateCorpus, EverySeedKeepsTheLoadProperties)
+TEST (StateCorpus, EverySeedKeepsTheLoadProperties)
 {
     StateLoadChecker checker;
-    const auto seeds = corpusFolder().findChildFiles(juce::File::findFiles, false);
-    ASSERT_GE(seeds.size(), 5);
+    const auto seeds = corpusFolder().findChildFiles (juce::File::findFiles, false);
+    ASSERT_GE (seeds.size(), 5);
     for (const auto& seed : seeds)
     {
         juce::MemoryBlock bytes;
-        ASSERT_TRUE(seed.loadFileAsData(bytes)) << seed.getFullPathName();
-        EXPECT_EQ(checker.check(bytes.getData(), bytes.getSize()), "") << seed.getFileName();
+        ASSERT_TRUE (seed.loadFileAsData (bytes)) << seed.getFullPathName();
+        EXPECT_EQ (checker.check (bytes.getData(), bytes.getSize()), "") << seed.getFileName();
     }
 }
 
-TEST(StateCorpus, HostileBlocksKeepTheLoadProperties)
+TEST (StateCorpus, HostileBlocksKeepTheLoadProperties)
 {
     StateLoadChecker checker;
     const char* const documents[] = {
@@ -52,19 +52,19 @@ TEST(StateCorpus, HostileBlocksKeepTheLoadProperties)
     };
     for (const auto* document : documents)
     {
-        const auto block = textBlock(document);
-        EXPECT_EQ(checker.check(block.getData(), block.getSize()), "") << document;
+        const auto block = textBlock (document);
+        EXPECT_EQ (checker.check (block.getData(), block.getSize()), "") << document;
     }
 
     // Headers that lie about the text: zero, negative and longer than the block.
     for (const int length : {0, -1, std::numeric_limits<int>::min(), 1 << 30})
     {
-        auto block = textBlock("<settings offset=\"0.1\"/>");
-        static_cast<std::int32_t*>(block.getData())[1] = length;
-        EXPECT_EQ(checker.check(block.getData(), block.getSize()), "") << length;
+        auto block = textBlock ("<settings offset=\"0.1\"/>");
+        static_cast<std::int32_t*> (block.getData())[1] = length;
+        EXPECT_EQ (checker.check (block.getData(), block.getSize()), "") << length;
     }
-    EXPECT_EQ(checker.check(nullptr, 0), "");
+    EXPECT_EQ (checker.check (nullptr, 0), "");
     const char shortBlock[8] = {0x56, 0x43, 0x32, 0x21, 1, 0, 0, 0};
-    EXPECT_EQ(checker.check(shortBlock, sizeof(shortBlock)), "");
+    EXPECT_EQ (checker.check (shortBlock, sizeof (shortBlock)), "");
 }
 } // namespace

@@ -27,16 +27,16 @@ class StateLoadChecker
     ~StateLoadChecker();
 
     /** Empty when every property holds, else what went wrong. */
-    std::string check(const void* data, std::size_t size);
+    std::string check (const void* data, std::size_t size);
 
     /** The block a host would store for the given XML text (JUCE's header and trailing zero). */
-    static juce::MemoryBlock wrapAsStateBlock(const void* text, std::size_t size);
+    static juce::MemoryBlock wrapAsStateBlock (const void* text, std::size_t size);
 
     /** Whether the block begins with the state block's magic number. */
-    static bool hasStateMagic(const void* data, std::size_t size);
+    static bool hasStateMagic (const void* data, std::size_t size);
 
   private:
-    void loadBaseline(VelquorAudioProcessor& processor) const;
+    void loadBaseline (VelquorAudioProcessor& processor) const;
 
     std::unique_ptr<VelquorAudioProcessor> loaded;
     std::unique_ptr<VelquorAudioProcessor> reloaded;

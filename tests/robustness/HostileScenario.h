@@ -28,20 +28,20 @@ struct ScenarioBlock
 class HostileScenario
 {
   public:
-    HostileScenario(unsigned seed, int longestBlock);
+    HostileScenario (unsigned seed, int longestBlock);
 
     ScenarioBlock nextBlock();
 
     /** Fills a channel with input for a block. */
-    void fillInput(float* samples, int numFrames);
+    void fillInput (float* samples, int numFrames);
 
     /** Sample rates in the range and beyond it at both ends. */
     double drawSampleRate();
 
   private:
     double drawTempo();
-    double uniform(double low, double high);
-    bool chance(double probability);
+    double uniform (double low, double high);
+    bool chance (double probability);
 
     std::mt19937 random;
     int longestBlock;

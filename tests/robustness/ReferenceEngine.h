@@ -43,8 +43,8 @@ class ReferenceEngine
     ReferenceEngine();
 
     /** Processes one stereo block in place, as the loaded module would with these inputs. */
-    void processBlock(float* left, float* right, int numFrames, const Transport& transport,
-                      double hostSampleRate, float offsetValue, float crossfadeValue);
+    void processBlock (float* left, float* right, int numFrames, const Transport& transport,
+                       double hostSampleRate, float offsetValue, float crossfadeValue);
 
     /** The last latency passed on; 0 until the first frame with a position. */
     int latency() const { return reportedLatency; }
@@ -70,8 +70,8 @@ class ReferenceEngine
     double currentSampleRate = 96000.0;
 
   private:
-    void processFrame(float& left, float& right, const Transport& transport, double hostSampleRate,
-                      float offsetValue, float crossfadeValue);
+    void processFrame (float& left, float& right, const Transport& transport, double hostSampleRate,
+                       float offsetValue, float crossfadeValue);
 
     std::vector<float> ringLeft;
     std::vector<float> ringRight;
