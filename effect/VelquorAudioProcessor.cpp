@@ -213,17 +213,27 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
     if (!(bpm > 0.0 && std::isfinite (bpm)) || numerator <= 0 || !std::isfinite (ppqPosition))
         return {outLeft, outRight};
 
+    // The tempo values depend on tempo, numerator and sample rate alone: recomputed only when
+    // one of them changes (a not-a-number rate never compares equal, so it is always recomputed).
     const double hostRate = getSampleRate();
-    if (hostRate > lowestSampleRate && hostRate < highestSampleRate)
-        currentSampleRate = hostRate;
+    if (bpm != tempoKeyBpm || numerator != tempoKeyNumerator || hostRate != tempoKeySampleRate)
+    {
+        if (hostRate > lowestSampleRate && hostRate < highestSampleRate)
+            currentSampleRate = hostRate;
 
-    const double quartersPerSecond = bpm * minutesPerSecond;
-    const float processingRate = static_cast<float> (oversamplingFactor * currentSampleRate);
-    samplesPerBar = static_cast<double> (processingRate) / quartersPerSecond;
-    samplesPerBeat = samplesPerBar / numerator;
-    samplesPerBarWhole = truncateToInt (samplesPerBar);
+        quartersPerSecond = bpm * minutesPerSecond;
+        processingRate = static_cast<float> (oversamplingFactor * currentSampleRate);
+        samplesPerBar = static_cast<double> (processingRate) / quartersPerSecond;
+        samplesPerBeat = samplesPerBar / numerator;
+        samplesPerBarWhole = truncateToInt (samplesPerBar);
+        latencyWhilePlaying = std::max (0, samplesPerBarWhole);
 
-    setLatencySamples (isRecording ? 0 : std::max (0, samplesPerBarWhole));
+        tempoKeyBpm = bpm;
+        tempoKeyNumerator = numerator;
+        tempoKeySampleRate = hostRate;
+    }
+
+    setLatencySamples (isRecording ? 0 : latencyWhilePlaying);
 
     const float crossfadeValue = crossfade->get();
     if (crossfadeValue != crossfadeValueOfSeconds)
@@ -239,13 +249,13 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
         return {outLeft, outRight};
 
     if (gridFraction < lastGridFraction)
-        retarget (processingRate);
+        retarget();
 
     lastGridFraction = gridFraction;
     return {outLeft, outRight};
 }
 
-void VelquorAudioProcessor::retarget (float processingRate)
+void VelquorAudioProcessor::retarget()
 {
     const int selected = timeOffset->getCurrentIndex();
     const float crossfadeFrames = crossfadeSeconds * processingRate;

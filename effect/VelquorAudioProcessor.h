@@ -70,7 +70,7 @@ class VelquorAudioProcessor : public juce::AudioProcessorVelquor
 
   private:
     /** Points every ramp at the selected tap and recomputes the tap delays. */
-    void retarget (float processingRate);
+    void retarget();
 
     // Work the frame loop may skip without changing a single output bit: a tap whose ramp has
     // settled and that is silent (or switched off) stays so until the next retarget, and
@@ -78,6 +78,12 @@ class VelquorAudioProcessor : public juce::AudioProcessorVelquor
     int activeTaps[numTaps] = {}; // in tap order, so the sums add up in the same order
     int numActiveTaps = 0;
     float crossfadeValueOfSeconds = std::numeric_limits<float>::quiet_NaN();
+    double tempoKeyBpm = std::numeric_limits<double>::quiet_NaN(); // the tempo values were computed
+    int tempoKeyNumerator = 0;                                     // from these, with JUCE's rate
+    double tempoKeySampleRate = 0.0;
+    double quartersPerSecond = 0.0;
+    float processingRate = 0.0f; // oversamplingFactor times currentSampleRate, in single precision
+    int latencyWhilePlaying = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelquorAudioProcessor)
 };
