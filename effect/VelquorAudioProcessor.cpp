@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <limits>
 
 namespace
@@ -35,6 +38,14 @@ int truncateToInt (double value)
     constexpr double lowest = std::numeric_limits<int>::min();
     constexpr double highest = std::numeric_limits<int>::max();
     return static_cast<int> (std::clamp (value, lowest, highest));
+}
+
+template <typename Value> auto bitsOf (Value value)
+{
+    using Bits = std::conditional_t<sizeof (Value) == 8, std::uint64_t, std::uint32_t>;
+    Bits bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
 }
 
 /** x - floor (x), exactly; cheaper than floor where the target has no rounding instruction.
@@ -213,34 +224,32 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
     if (!(bpm > 0.0 && std::isfinite (bpm)) || numerator <= 0 || !std::isfinite (ppqPosition))
         return {outLeft, outRight};
 
-    // The tempo values depend on tempo, numerator and sample rate alone: recomputed only when
-    // one of them changes (a not-a-number rate never compares equal, so it is always recomputed).
+    // Everything below depends on these five values alone, and within a block they repeat on
+    // every frame: then only the latency call remains (same bits in, same values out).
     const double hostRate = getSampleRate();
-    if (bpm != tempoKeyBpm || numerator != tempoKeyNumerator || hostRate != tempoKeySampleRate)
+    const float crossfadeValue = crossfade->get();
+    const FrameKey key{bitsOf (ppqPosition), bitsOf (bpm), bitsOf (hostRate), bitsOf (crossfadeValue),
+                       numerator};
+    if (key == lastFrameKey)
     {
-        if (hostRate > lowestSampleRate && hostRate < highestSampleRate)
-            currentSampleRate = hostRate;
-
-        quartersPerSecond = bpm * minutesPerSecond;
-        processingRate = static_cast<float> (oversamplingFactor * currentSampleRate);
-        samplesPerBar = static_cast<double> (processingRate) / quartersPerSecond;
-        samplesPerBeat = samplesPerBar / numerator;
-        samplesPerBarWhole = truncateToInt (samplesPerBar);
-        latencyWhilePlaying = std::max (0, samplesPerBarWhole);
-
-        tempoKeyBpm = bpm;
-        tempoKeyNumerator = numerator;
-        tempoKeySampleRate = hostRate;
+        setLatencySamples (isRecording ? 0 : latencyWhilePlaying);
+        return {outLeft, outRight};
     }
+    lastFrameKey = key;
+
+    if (hostRate > lowestSampleRate && hostRate < highestSampleRate)
+        currentSampleRate = hostRate;
+
+    const double quartersPerSecond = bpm * minutesPerSecond;
+    processingRate = static_cast<float> (oversamplingFactor * currentSampleRate);
+    samplesPerBar = static_cast<double> (processingRate) / quartersPerSecond;
+    samplesPerBeat = samplesPerBar / numerator;
+    samplesPerBarWhole = truncateToInt (samplesPerBar);
+    latencyWhilePlaying = std::max (0, samplesPerBarWhole);
 
     setLatencySamples (isRecording ? 0 : latencyWhilePlaying);
 
-    const float crossfadeValue = crossfade->get();
-    if (crossfadeValue != crossfadeValueOfSeconds)
-    {
-        crossfadeSeconds = std::exp (crossfadeValue * crossfadeLogSpan - crossfadeLogOffset);
-        crossfadeValueOfSeconds = crossfadeValue;
-    }
+    crossfadeSeconds = std::exp (crossfadeValue * crossfadeLogSpan - crossfadeLogOffset);
 
     const double grid = static_cast<double> (crossfadeSeconds) * quartersPerSecond + numerator * ppqPosition;
     const double gridFraction = fractionalPart (grid);
