@@ -34,3 +34,12 @@ function(velquor_fuzz_target name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     velquor_strict_warnings(${name} ${ARG_SOURCES})
 endfunction()
+
+# velquor_sanitized_module(<module target>): a sanitized plug-in module takes the sanitizer
+# runtime from the host program that loads it, so its link must allow those symbols undefined
+# (JUCE links plug-in modules with --no-undefined).
+function(velquor_sanitized_module target)
+    if(VELQUOR_SANITIZE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        target_link_options(${target} PRIVATE "LINKER:-z,undefs")
+    endif()
+endfunction()
