@@ -1,5 +1,6 @@
 #include "StateText.h"
 
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -21,6 +22,19 @@ bool isSafeDocumentText (const char* text, int numBytes)
                                                           : static_cast<size_t> (numBytes));
     if (document.find ("<!DOCTYPE") != std::string_view::npos)
         return false;
+
+    // A hexadecimal character reference that runs into the end: the parser steps past it.
+    for (auto at = document.find ("&#"); at != std::string_view::npos; at = document.find ("&#", at + 2))
+    {
+        auto next = at + 2;
+        if (next >= document.size() || (document[next] != 'x' && document[next] != 'X'))
+            continue;
+        ++next;
+        while (next < document.size() && std::isxdigit (static_cast<unsigned char> (document[next])) != 0)
+            ++next;
+        if (next >= document.size())
+            return false;
+    }
 
     // Processing instructions may stand before the root element, never after its start.
     auto rootStart = document.find ('<');

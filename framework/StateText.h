@@ -6,11 +6,11 @@ namespace juce
 {
 /** Guards JUCE's XML parser against state blocks that it cannot read safely.
 
-    JUCE's parser reads past the end of a text that ends inside a UTF-8 sequence, loops forever
-    (allocating as it goes) on a processing instruction inside an element, and expands entities
-    that a document type declaration defines. No writer of the state produces any of these, and
-    none is well-formed XML in a valid encoding, so such a block is refused like any other text
-    that does not parse.
+    JUCE's parser reads past the end of a text that ends inside a UTF-8 sequence or inside a
+    hexadecimal character reference, loops forever (allocating as it goes) on a processing
+    instruction inside an element, and expands entities that a document type declaration defines. No writer of
+   the state produces any of these, and none is well-formed XML in a valid encoding, so such a block is
+   refused like any other text that does not parse.
 */
 struct StateText
 {

@@ -18,4 +18,4 @@ findings="$root/build-asan/fuzz-findings"
 mkdir -p "$work" "$findings"
 # A slow input is a finding too: the reader must never hang a host.
 "$root/build-asan/tests/fuzz/StateFuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$work" "$root/tests/fuzz/corpus"
+    -max_len=4096 -dict="$root/tests/fuzz/state.dict" -print_final_stats=1 -artifact_prefix="$findings/" "$work" "$root/tests/fuzz/corpus"

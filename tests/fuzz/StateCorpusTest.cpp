@@ -39,6 +39,9 @@ TEST (StateCorpus, HostileBlocksKeepTheLoadProperties)
         "<settings offset=\"-inf\" xfade=\"inf\" offset=\"0.5\"/>",
         "<SETTINGS Offset=\"0.2\" zz=\"&#1;&#x7f;&lt;\"/>",
         "<settings offset=\"0.16665\" xfade=\"0.99995\"/>",
+        "<settings offset=\"-0\" xfade=\"-0.0e5\"/>",
+        "<settings offset=\"0.2\" a=\"&#x1",           // the parser steps past the end from here
+        "<settings offset=\"0.2\" a=\"&#x41;&#65\"/>", // terminated references are fine
         "<settings>text<child offset=\"1\"/></settings>",
         "<other offset=\"1\"/>",
         "<settings offset=\"0.3\" xfade='0.4' samplerate=\"\" username=\"\xc3\xa9\xe2\x82\xac\"/>",

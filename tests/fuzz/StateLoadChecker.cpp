@@ -190,7 +190,7 @@ std::string StateLoadChecker::check (const void* data, std::size_t size)
 
     const auto expected = expectedFromDocument (*xml, processor, before);
     for (std::size_t index = 0; index < after.size(); ++index)
-        if (!sameBits (after[index], expected.parameters[index]))
+        if (!(after[index] == expected.parameters[index])) // JUCE's range turns -0 into +0
             failure << "parameter " << index << " loaded as " << after[index] << " instead of "
                     << expected.parameters[index] << "\n";
     if (mapAfter != expected.settings)
