@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -29,7 +30,7 @@ constexpr int offsetParameter = 0;
 constexpr int crossfadeParameter = 1;
 // 0.123 s, 5902 frames: just under the grid step, so two taps are always crossfading.
 constexpr float crossfadeFillingTheGridStep = 0.936f;
-constexpr int framesPerGridStep = 6000;  // a sixteenth note at 120 bpm and 48000 Hz
+constexpr int framesPerGridStep = 6000; // a sixteenth note at 120 bpm and 48000 Hz
 constexpr int numChoices = 7;
 
 double median (std::vector<double> values)
@@ -108,16 +109,27 @@ class Session
     long long position = 0;
 };
 
-template <typename Work> double nanosecondsPerFrame (Work&& work)
+/** Median over the repetitions of the time one unit of work takes, in seconds. */
+template <typename Work> double medianSecondsPerUnit (int units, Work&& work)
 {
     std::vector<double> runs;
     for (int run = 0; run < repetitions; ++run)
     {
         const auto start = Clock::now();
-        work (framesPerRepetition);
-        runs.push_back (secondsSince (start) * 1.0e9 / framesPerRepetition);
+        work (units);
+        runs.push_back (secondsSince (start) / units);
     }
     return median (runs);
+}
+
+template <typename Work> double nanosecondsPerFrame (Work&& work)
+{
+    return 1.0e9 * medianSecondsPerUnit (framesPerRepetition, std::forward<Work> (work));
+}
+
+template <typename Work> double microsecondsEach (int count, Work&& work)
+{
+    return 1.0e6 * medianSecondsPerUnit (count, std::forward<Work> (work));
 }
 
 void createAndDestroy (RawModule& module, const ClassId& component, int count)
@@ -140,18 +152,6 @@ void askCompatibility (RawModule& module, const ClassId& compatibility, int coun
         ComPtr<MemoryStream> stream (new MemoryStream());
         query->getCompatibilityJSON (stream.get());
     }
-}
-
-template <typename Work> double microsecondsEach (int count, Work&& work)
-{
-    std::vector<double> runs;
-    for (int run = 0; run < repetitions; ++run)
-    {
-        const auto start = Clock::now();
-        work (count);
-        runs.push_back (secondsSince (start) * 1.0e6 / count);
-    }
-    return median (runs);
 }
 
 int timingTable (RawModule& module)

@@ -11,8 +11,9 @@ configure_sanitized()
 {
     local dir="$1" sanitizers="$2"
     shift 2
+    mkdir -p "$dir"
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVELQUOR_SANITIZE="$sanitizers" "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+        -DVELQUOR_SANITIZE="$sanitizers" "$@" > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
 }
 
 # The ASan+UBSan tree is also the fuzz build.
