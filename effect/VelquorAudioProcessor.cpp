@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <limits>
 
 namespace
@@ -37,6 +40,27 @@ int truncateToInt (double value)
     return static_cast<int> (std::clamp (value, lowest, highest));
 }
 
+template <typename Value> auto bitsOf (Value value)
+{
+    using Bits = std::conditional_t<sizeof (Value) == 8, std::uint64_t, std::uint32_t>;
+    Bits bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
+/** x - floor (x), exactly; cheaper than floor where the target has no rounding instruction.
+    Not for -0.0, which the grid position never is (its crossfade term is above zero). */
+double fractionalPart (double x)
+{
+    constexpr double allIntegersAbove = 4503599627370496.0; // 2^52: no fraction from here on
+    if (!(std::fabs (x) < allIntegersAbove))
+        return x - std::floor (x);
+    auto whole = static_cast<double> (static_cast<long long> (x));
+    if (whole > x)
+        whole -= 1.0;
+    return x - whole;
+}
+
 std::vector<std::string> makeOffsetChoices()
 {
     return {"-1 bar", "-2 beats", "-1 beat", "now", "+1 beat", "+2 beats", "+1 bar"};
@@ -64,6 +88,8 @@ VelquorAudioProcessor::VelquorAudioProcessor()
                                                       crossfadeMaximumSeconds, defaultCrossfade,
                                                       juce::DisplayMode::timeSpan, "s");
     addParameter (crossfade);
+
+    refreshActiveTaps();
 }
 
 VelquorAudioProcessor::~VelquorAudioProcessor() = default;
@@ -140,8 +166,10 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
     float outLeft = 0.0f;
     float outRight = 0.0f;
 
-    for (int tap = 0; tap < numTaps; ++tap)
+    bool someTapWentQuiet = false;
+    for (int index = 0; index < numActiveTaps; ++index)
     {
+        const int tap = activeTaps[index];
         auto& ramp = tapRamps[tap];
 
         if (ramp.current > ramp.target)
@@ -164,7 +192,13 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
             outLeft += gain * left[position];
             outRight += gain * right[position];
         }
+        else if (ramp.current == ramp.target)
+        {
+            someTapWentQuiet = true;
+        }
     }
+    if (someTapWentQuiet)
+        refreshActiveTaps();
 
     auto* hostPlayHead = getPlayHead();
     if (hostPlayHead == nullptr)
@@ -190,34 +224,47 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
     if (!(bpm > 0.0 && std::isfinite (bpm)) || numerator <= 0 || !std::isfinite (ppqPosition))
         return {outLeft, outRight};
 
+    // Everything below depends on these five values alone, and within a block they repeat on
+    // every frame: then only the latency call remains (same bits in, same values out).
     const double hostRate = getSampleRate();
+    const float crossfadeValue = crossfade->get();
+    const FrameKey key{bitsOf (ppqPosition), bitsOf (bpm), bitsOf (hostRate), bitsOf (crossfadeValue),
+                       numerator};
+    if (key == lastFrameKey)
+    {
+        setLatencySamples (isRecording ? 0 : latencyWhilePlaying);
+        return {outLeft, outRight};
+    }
+    lastFrameKey = key;
+
     if (hostRate > lowestSampleRate && hostRate < highestSampleRate)
         currentSampleRate = hostRate;
 
     const double quartersPerSecond = bpm * minutesPerSecond;
-    const float processingRate = static_cast<float> (oversamplingFactor * currentSampleRate);
+    processingRate = static_cast<float> (oversamplingFactor * currentSampleRate);
     samplesPerBar = static_cast<double> (processingRate) / quartersPerSecond;
     samplesPerBeat = samplesPerBar / numerator;
     samplesPerBarWhole = truncateToInt (samplesPerBar);
+    latencyWhilePlaying = std::max (0, samplesPerBarWhole);
 
-    setLatencySamples (isRecording ? 0 : std::max (0, samplesPerBarWhole));
+    setLatencySamples (isRecording ? 0 : latencyWhilePlaying);
 
-    crossfadeSeconds = std::exp (crossfade->get() * crossfadeLogSpan - crossfadeLogOffset);
+    crossfadeSeconds = std::exp (crossfadeValue * crossfadeLogSpan - crossfadeLogOffset);
 
     const double grid = static_cast<double> (crossfadeSeconds) * quartersPerSecond + numerator * ppqPosition;
-    const double gridFraction = grid - std::floor (grid);
+    const double gridFraction = fractionalPart (grid);
 
     if (!std::isfinite (gridFraction))
         return {outLeft, outRight};
 
     if (gridFraction < lastGridFraction)
-        retarget (processingRate);
+        retarget();
 
     lastGridFraction = gridFraction;
     return {outLeft, outRight};
 }
 
-void VelquorAudioProcessor::retarget (float processingRate)
+void VelquorAudioProcessor::retarget()
 {
     const int selected = timeOffset->getCurrentIndex();
     const float crossfadeFrames = crossfadeSeconds * processingRate;
@@ -237,6 +284,19 @@ void VelquorAudioProcessor::retarget (float processingRate)
     tapDelays[4] = std::max (0, truncateToInt (whole + samplesPerBeat));
     tapDelays[5] = std::max (0, truncateToInt (whole + 2.0 * samplesPerBeat));
     tapDelays[6] = std::max (0, truncateToInt (whole + samplesPerBar));
+
+    refreshActiveTaps();
+}
+
+void VelquorAudioProcessor::refreshActiveTaps()
+{
+    numActiveTaps = 0;
+    for (int tap = 0; tap < numTaps; ++tap)
+    {
+        const auto& ramp = tapRamps[tap];
+        if (ramp.current != ramp.target || (tapDelays[tap] >= 0 && ramp.current > audibleRampValue))
+            activeTaps[numActiveTaps++] = tap;
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -3,6 +3,7 @@
 #include "framework/AudioParameterFloatVelquor.h"
 #include "framework/AudioProcessorVelquor.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,9 +64,38 @@ class VelquorAudioProcessor : public juce::AudioProcessorVelquor
     double samplesPerBeat = 10000.0;
     double lastGridFraction = 0.0;
 
+    /** Rebuilds the list of taps that need work; call after writing tapRamps or tapDelays
+        from outside the engine. */
+    void refreshActiveTaps();
+
   private:
     /** Points every ramp at the selected tap and recomputes the tap delays. */
-    void retarget (float processingRate);
+    void retarget();
+
+    // Work the frame loop may skip without changing a single output bit: a tap whose ramp has
+    // settled and that is silent (or switched off) stays so until the next retarget, and the
+    // tempo values, crossfade time and grid position follow from the frame's transport alone.
+    int activeTaps[numTaps] = {}; // in tap order, so the sums add up in the same order
+    int numActiveTaps = 0;
+
+    /** Bit patterns of what the last frame with a usable position computed from. */
+    struct FrameKey
+    {
+        std::uint64_t ppqPosition = 0;
+        std::uint64_t bpm = ~std::uint64_t{0}; // a not-a-number tempo never gets this far
+        std::uint64_t sampleRate = 0;
+        std::uint32_t crossfade = 0;
+        int numerator = 0;
+
+        bool operator== (const FrameKey& other) const
+        {
+            return ppqPosition == other.ppqPosition && bpm == other.bpm && sampleRate == other.sampleRate &&
+                   crossfade == other.crossfade && numerator == other.numerator;
+        }
+    };
+    FrameKey lastFrameKey;
+    float processingRate = 0.0f; // oversamplingFactor times currentSampleRate, in single precision
+    int latencyWhilePlaying = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelquorAudioProcessor)
 };

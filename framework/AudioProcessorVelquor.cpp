@@ -1,6 +1,7 @@
 #include "AudioProcessorVelquor.h"
 
 #include "PlatformInfo.h"
+#include "StateText.h"
 #include "PluginIdentity.h"
 
 #include <charconv>
@@ -17,10 +18,13 @@ constexpr float leftLowerLimit = -30.0f;
 constexpr float rightLowerLimit = -20.0f;
 constexpr float upperLimit = 20.0f;
 
-/** Clamps to [lower, upper]; not-a-number comes out as the lower bound. */
+/** Clamps to [lower, upper]; not-a-number comes out as the lower bound.
+    The same result as fmin (fmax (value, lower), upper); written so that it compiles to one
+    maximum and one minimum instruction instead of two library calls per sample. */
 inline float limitSample (float value, float lower, float upper) noexcept
 {
-    return std::fmin (std::fmax (value, lower), upper);
+    const float atLeastLower = value > lower ? value : lower;
+    return atLeastLower < upper ? atLeastLower : upper;
 }
 
 /** Four decimals with a point, whatever the C locale of the host. */
@@ -56,6 +60,32 @@ int sampleRateAsInt (double sampleRate)
     if (!(sampleRate > -2147483649.0 && sampleRate < 2147483648.0))
         return 0;
     return static_cast<int> (sampleRate);
+}
+/** The frame loop for one channel layout, so that no layout test runs per frame. */
+template <bool stereoIn, bool stereoOut>
+void runFrames (AudioProcessorVelquor& processor, float* channel0, float* channel1, int numFrames)
+{
+    for (int frame = 0; frame < numFrames; ++frame)
+    {
+        const float left = limitSample (channel0[frame], leftLowerLimit, upperLimit);
+        const float right = stereoIn ? limitSample (channel1[frame], rightLowerLimit, upperLimit) : left;
+
+        processor.controlCounter =
+            (processor.controlCounter + 1) & (AudioProcessorVelquor::controlPeriod - 1);
+
+        if (processor.controlCounter == 0 || processor.needsControlUpdate.load (std::memory_order_relaxed))
+        {
+            // Cleared before the call, so a request raised inside updateControls() survives.
+            processor.needsControlUpdate.store (false, std::memory_order_relaxed);
+            processor.updateControls();
+        }
+
+        const StereoSample output = processor.processSample (StereoSample{left, right});
+
+        channel0[frame] = output.left;
+        if (stereoOut)
+            channel1[frame] = output.right;
+    }
 }
 } // namespace
 
@@ -94,27 +124,14 @@ void AudioProcessorVelquor::processBlock (AudioBuffer<float>& buffer, MidiBuffer
     const bool stereoOut = numOutputs >= 2 && numChannels >= 2;
     float* const channel1 = (stereoIn || stereoOut) ? buffer.getWritePointer (1) : nullptr;
 
-    for (int frame = 0; frame < numFrames; ++frame)
-    {
-        StereoSample input;
-        input.left = limitSample (channel0[frame], leftLowerLimit, upperLimit);
-        input.right = stereoIn ? limitSample (channel1[frame], rightLowerLimit, upperLimit) : input.left;
-
-        controlCounter = (controlCounter + 1) & (controlPeriod - 1);
-
-        if (controlCounter == 0 || needsControlUpdate.load (std::memory_order_relaxed))
-        {
-            // Cleared before the call, so a request raised inside updateControls() survives.
-            needsControlUpdate.store (false, std::memory_order_relaxed);
-            updateControls();
-        }
-
-        const StereoSample output = processSample (input);
-
-        channel0[frame] = output.left;
-        if (stereoOut)
-            channel1[frame] = output.right;
-    }
+    if (stereoIn && stereoOut)
+        runFrames<true, true> (*this, channel0, channel1, numFrames);
+    else if (stereoIn)
+        runFrames<true, false> (*this, channel0, channel1, numFrames);
+    else if (stereoOut)
+        runFrames<false, true> (*this, channel0, channel1, numFrames);
+    else
+        runFrames<false, false> (*this, channel0, channel1, numFrames);
 }
 
 //==============================================================================
@@ -180,7 +197,7 @@ void AudioProcessorVelquor::getStateInformation (MemoryBlock& destData)
 void AudioProcessorVelquor::setStateInformation (const void* data, int sizeInBytes)
 {
     std::unique_ptr<XmlElement> xml;
-    if (data != nullptr)
+    if (data != nullptr && StateText::isSafeToParse (data, sizeInBytes))
         xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml != nullptr && xml->hasTagName ("settings"))

@@ -53,17 +53,17 @@ juce::File moduleBinary (const juce::File& bundle)
 
 void initialiseHostProcess()
 {
-    static const bool initialised = []
+    // Lives as long as the process: plug-in modules stay loaded until exit. Held by a static
+    // pointer, so leak checkers see it as reachable.
+    static const juce::ScopedJuceInitialiser_GUI* const initialiser = []
     {
 #if JUCE_LINUX || JUCE_BSD
         XInitThreads();
         XSetErrorHandler (ignoreXError);
 #endif
-        // Lives as long as the process: plug-in modules stay loaded until exit.
-        new juce::ScopedJuceInitialiser_GUI();
-        return true;
+        return new juce::ScopedJuceInitialiser_GUI();
     }();
-    juce::ignoreUnused (initialised);
+    juce::ignoreUnused (initialiser);
 }
 
 void pumpMessages (int milliseconds)

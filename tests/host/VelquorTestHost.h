@@ -205,13 +205,24 @@ template <typename Interface> class ComPtr
     Interface* pointer = nullptr;
 };
 
-/** The plug-in compatibility interface as a host declares it (not in JUCE 7's SDK copy). */
-class IPluginCompatibility : public Steinberg::FUnknown
+} // namespace velquor::testhost
+
+namespace Steinberg
+{
+/** The plug-in compatibility interface as the SDK declares it (not in JUCE 7's SDK copy). Under
+    the SDK's own name, so that the module's class and this declaration are one type to tools
+    that check the dynamic type of a call (UBSan's vptr check). */
+class IPluginCompatibility : public FUnknown
 {
   public:
     /** Writes a JSON array of the classes this plug-in can replace. */
-    virtual Steinberg::tresult PLUGIN_API getCompatibilityJSON (Steinberg::IBStream* stream) = 0;
+    virtual tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) = 0;
 };
+} // namespace Steinberg
+
+namespace velquor::testhost
+{
+using Steinberg::IPluginCompatibility;
 
 /** Interface identifier of IPluginCompatibility. */
 inline const Steinberg::TUID pluginCompatibilityIid =
