@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test suite:
-# the Linux module with its unit, host and editor tests, then both Windows modules.
+# Installs what is missing, builds everything and runs every test suite: the Linux module with
+# its unit, host, editor and soak tests; the same under sanitizers; a short fuzz run of the
+# saved-state reader; then both Windows modules.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELQUOR_BUILD_DIR:-$root/build}"
@@ -14,6 +15,12 @@ cmake --build "$build" -j "$(nproc)"
 # GUI tests need a display; the rest do not mind one.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
+
+stage "Sanitizers"
+bash "$root/scripts/sanitize.sh" all
+
+stage "Saved-state fuzzing"
+bash "$root/scripts/fuzz.sh" 60
 
 stage "Windows modules"
 bash "$root/scripts/build-windows.sh"
