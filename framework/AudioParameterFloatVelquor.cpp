@@ -63,6 +63,16 @@ float exponentialValue (float minValue, float maxValue, float x)
     return std::exp (lmin + (lmax - lmin) * x);
 }
 
+/** Decimals by magnitude: two below 3, one below 30, none above. */
+const char* magnitudeFormat (double v)
+{
+    if (v < 3.0)
+        return "%.2f %s";
+    if (v < 30.0)
+        return "%.1f %s";
+    return "%.0f %s";
+}
+
 struct TimeSpanUnit
 {
     double seconds;
@@ -246,13 +256,9 @@ std::string AudioParameterFloatVelquor::valueToText (float x) const
         if (v == 0.0)
             formatBounded (text, sizeof (text), "0 %s", unitText);
         else if (v < 0.3)
-            return formatTimeSpan (1.0 / v);
-        else if (v < 3.0)
-            formatBounded (text, sizeof (text), "%.2f %s", v, unitText);
-        else if (v < 30.0)
-            formatBounded (text, sizeof (text), "%.1f %s", v, unitText);
+            return formatTimeSpan (1.0 / v); // slow enough to show as its period
         else if (v <= 1000.0)
-            formatBounded (text, sizeof (text), "%.0f %s", v, unitText);
+            formatBounded (text, sizeof (text), magnitudeFormat (v), v, unitText);
         else if (v <= 19000.0)
             formatBounded (text, sizeof (text), "%.1f k%s", v * 0.001, unitText);
         else
@@ -265,12 +271,8 @@ std::string AudioParameterFloatVelquor::valueToText (float x) const
         const double v = exponentialValue (minValue, maxValue, x);
         if (v == 0.0)
             formatBounded (text, sizeof (text), "0 %s", unitText);
-        else if (v < 3.0)
-            formatBounded (text, sizeof (text), "%.2f %s", v, unitText);
-        else if (v < 30.0)
-            formatBounded (text, sizeof (text), "%.1f %s", v, unitText);
         else
-            formatBounded (text, sizeof (text), "%.0f %s", v, unitText);
+            formatBounded (text, sizeof (text), magnitudeFormat (v), v, unitText);
         break;
     }
 
