@@ -5,13 +5,6 @@ else()
     find_package(JUCE 7.0.5 CONFIG REQUIRED)
 endif()
 
-# GCC's plain -flto links serially; let it use every core.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    set(VELQUOR_LTO_FLAG "-flto=auto")
-else()
-    set(VELQUOR_LTO_FLAG "-flto")
-endif()
-
 # Definitions every JUCE target of this project shares.
 set(VELQUOR_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
