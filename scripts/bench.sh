@@ -6,10 +6,9 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/install-deps.sh"
+source "$root/scripts/release-tree.sh"
 build="${1:-$root/build}"
-[[ -f "$build/CMakeCache.txt" ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" -j "${JOBS:-4}" --target VelquorBenchmark
+velquor_build_release "$build" VelquorBenchmark
 bench="$build/bench/VelquorBenchmark"
 run() { xvfb-run -a "$@"; }
 

@@ -4,9 +4,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELQUOR_BUILD_DIR:-$root/build}"
 
-bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" --target VelquorKestran_VST3 -j "$(nproc)"
+source "$root/scripts/release-tree.sh"
+velquor_build_release "$build" VelquorKestran_VST3
 
 bundle="$build/plugin/VelquorKestran_artefacts/Release/VST3/Velquor Kestran.vst3"
 test -f "$bundle/Contents/x86_64-linux/Velquor Kestran.so"

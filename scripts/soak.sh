@@ -4,8 +4,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/install-deps.sh"
+source "$root/scripts/release-tree.sh"
 build="${BUILD_DIR:-$root/build}"
-[[ -f "$build/CMakeCache.txt" ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target VelquorSoak
+velquor_build_release "$build" VelquorSoak
 xvfb-run -a "$build/tests/soak/VelquorSoak" "${1:-600}" ${2:+"$2"}

@@ -9,9 +9,8 @@ build="${VELQUOR_BUILD_DIR:-$root/build}"
 stage() { printf '\n=== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 
 stage "Linux module and its tests"
-bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" -j "$(nproc)"
+source "$root/scripts/release-tree.sh"
+velquor_build_release "$build"
 # GUI tests need a display; the rest do not mind one.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
