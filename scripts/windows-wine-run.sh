@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
 # Runs a Windows program of the given architecture under Wine, with Unix paths as arguments, and
-# waits until Wine has shut down so the next run starts clean. Exits 77 (a skip for ctest) when
-# this machine cannot run that architecture. Expects the prefix from scripts/test-windows-wine.sh.
+# waits until Wine has shut down so the next run starts clean. Fails, saying why, when this machine
+# cannot run that architecture. Expects the prefix from scripts/test-windows-wine.sh.
 #   scripts/windows-wine-run.sh <x86_64|x86> <program.exe> [arguments...]
+# Environment: VELQUOR_WINE_RUN_SECONDS, the run's time limit (default 480).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/windows-common.sh"
 source "$VELQUOR_ROOT/scripts/windows-wine-prefix.sh"
-readonly skip_status=77
+run_seconds="${VELQUOR_WINE_RUN_SECONDS:-480}"
 
 arch="$1"
 program="$2"
 shift 2
 if [[ "$arch" == x86 ]]; then
     loader="$VELQUOR_WINE32"
-    if ! velquor_kernel_runs_i386; then
-        echo "SKIP: this kernel cannot run 32-bit programs, so 32-bit Wine cannot start here"
-        exit $skip_status
+    if ! velquor_runs_i386_programs; then
+        echo "ERROR: this machine runs no 32-bit programs (natively or through a binfmt_misc emulator), so 32-bit Wine cannot start; scripts/test-windows-wine.sh sets up the emulation"
+        exit 1
     fi
     if [[ ! -x "$loader" ]]; then
-        echo "SKIP: 32-bit Wine (wine32:i386) is not installed"
-        exit $skip_status
+        echo "ERROR: 32-bit Wine (wine32:i386) is not installed; scripts/test-windows-wine.sh installs it"
+        exit 1
     fi
 else
     loader="$VELQUOR_WINE64"
@@ -34,7 +35,11 @@ for argument in "$@"; do
         arguments+=("$argument")
     fi
 done
-"$loader" "$program" "${arguments[@]}"
+timeout "$run_seconds" "$loader" "$program" "${arguments[@]}"
 status=$?
-wineserver -w
+if ((status == 124)); then
+    echo "ERROR: the Wine run did not finish within $run_seconds s"
+    wineserver -k 2> /dev/null
+fi
+velquor_wait_for_wineserver || status=1
 exit $status

@@ -39,7 +39,6 @@ struct Results
 {
     int passed = 0;
     int failed = 0;
-    int skipped = 0;
 
     bool check (bool condition, const std::string& what, const std::string& detail = {})
     {
@@ -55,13 +54,6 @@ struct Results
         }
         std::fflush (stdout);
         return condition;
-    }
-
-    void skip (const std::string& what, const std::string& reason)
-    {
-        ++skipped;
-        std::printf ("SKIP: %s -- %s\n", what.c_str(), reason.c_str());
-        std::fflush (stdout);
     }
 };
 
@@ -437,30 +429,43 @@ std::string joined (const std::vector<std::string>& texts)
 }
 
 //==============================================================================
-// Processing: stereo blocks at the host's tempo, as a playing transport delivers them.
+// Processing: stereo noise in blocks at the host's tempo, as a playing transport delivers them.
 constexpr double sampleRate = 48000.0;
 constexpr double tempo = 120.0;
 constexpr int32 blockSize = 512;
 // One quarter note at 120 bpm and 48 kHz.
 constexpr uint32 expectedLatency = 24000;
-constexpr double twoPi = 6.283185307179586;
+// With the default crossfade the first grid line is passed 12.66 frames before the first sixteenth
+// note (frame 6000), so the selected tap starts to fade in with the first block at or after it
+// (frame 6144) and is fully open 51 frames later.
+constexpr size_t firstFullGainFrame = 6144 + 51;
+// Three seconds of audio: two of them reach back past the quarter-note delay into the noise.
+constexpr int32 blocksToCompare = 282;
 
 struct Transport
 {
     Vst::ProcessContext context{};
-    std::vector<float> left = std::vector<float> (blockSize), right = std::vector<float> (blockSize);
-    std::vector<float> outLeft = std::vector<float> (blockSize), outRight = std::vector<float> (blockSize);
+    std::vector<float> left, right, outLeft, outRight; // the whole run, frame by frame
     int64 samplePosition = 0;
+    uint32_t noiseState = 0x12345678u;
+
+    /** Uniform noise in [-1, 1) from a 32-bit linear congruential generator. */
+    float nextNoise()
+    {
+        noiseState = noiseState * 1664525u + 1013904223u;
+        return static_cast<float> (noiseState >> 8) / 8388608.0f - 1.0f;
+    }
 
     bool processBlock (Vst::IAudioProcessor& processor, ParameterChanges* changes = nullptr)
     {
+        const auto start = left.size();
         for (int32 i = 0; i < blockSize; ++i)
         {
-            // A 1 kHz tone at half scale.
-            const auto phase = twoPi * 1000.0 * static_cast<double> (samplePosition + i) / sampleRate;
-            left[static_cast<size_t> (i)] = right[static_cast<size_t> (i)] =
-                static_cast<float> (0.5 * std::sin (phase));
+            left.push_back (nextNoise());
+            right.push_back (nextNoise());
         }
+        outLeft.resize (left.size());
+        outRight.resize (right.size());
 
         context = {};
         context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid |
@@ -472,8 +477,8 @@ struct Transport
         context.timeSigNumerator = 4;
         context.timeSigDenominator = 4;
 
-        float* inputs[] = {left.data(), right.data()};
-        float* outputs[] = {outLeft.data(), outRight.data()};
+        float* inputs[] = {left.data() + start, right.data() + start};
+        float* outputs[] = {outLeft.data() + start, outRight.data() + start};
         Vst::AudioBusBuffers inputBus{};
         inputBus.numChannels = 2;
         inputBus.channelBuffers32 = inputs;
@@ -496,11 +501,28 @@ struct Transport
         return processor.process (data) == kResultOk;
     }
 
-    bool outputIsFinite() const
+    /** Empty when every output sample is finite, else where the first one that is not was. */
+    std::string firstNonFiniteOutput() const
     {
-        const auto finite = [] (float sample) { return std::isfinite (sample); };
-        return std::all_of (outLeft.begin(), outLeft.end(), finite) &&
-               std::all_of (outRight.begin(), outRight.end(), finite);
+        for (size_t frame = 0; frame < outLeft.size(); ++frame)
+            if (!std::isfinite (outLeft[frame]) || !std::isfinite (outRight[frame]))
+                return "frame " + std::to_string (frame) + " is not finite";
+        return {};
+    }
+
+    /** Empty when, from the end of the first fade-in on, each channel's output is its own input
+        delayed by exactly one quarter note; else the first frame that differs. */
+    std::string firstDifferenceFromTheDelayedInput() const
+    {
+        const auto delayed = [] (const std::vector<float>& input, size_t frame)
+        { return frame < expectedLatency ? 0.0f : input[frame - expectedLatency]; };
+        for (size_t frame = firstFullGainFrame; frame < outLeft.size(); ++frame)
+            if (outLeft[frame] != delayed (left, frame) || outRight[frame] != delayed (right, frame))
+                return "frame " + std::to_string (frame) + ": output " + std::to_string (outLeft[frame]) + ", " +
+                       std::to_string (outRight[frame]) + ", input " + std::to_string (expectedLatency) +
+                       " frames before " + std::to_string (delayed (left, frame)) + ", " +
+                       std::to_string (delayed (right, frame));
+        return {};
     }
 };
 
@@ -569,8 +591,17 @@ void checkProcessingAndState (IPluginFactory& factory, const TUID componentClass
                                         "stereo processing at 48000 Hz is accepted");
     if (started)
     {
-        results.check (transport.processBlock (*processor) && transport.outputIsFinite(),
-                       "a stereo block at 120 bpm processes with finite output");
+        bool processed = true;
+        for (int32 block = 0; block < blocksToCompare && processed; ++block)
+            processed = transport.processBlock (*processor);
+        results.check (processed, "three seconds of stereo noise at 120 bpm process");
+        const auto nonFinite = transport.firstNonFiniteOutput();
+        results.check (nonFinite.empty(), "every output sample is finite", nonFinite);
+        const auto difference = transport.firstDifferenceFromTheDelayedInput();
+        results.check (difference.empty(),
+                       "\"now\" is the input delayed by exactly 24000 frames, sample for sample, "
+                       "after the first fade-in",
+                       difference);
 
         // The latency change is announced to the host from the message thread.
         pumpMessages (2000,
@@ -708,12 +739,6 @@ bool saveWindowImage (HWND window, int width, int height, const char* path)
 
 void checkEditor (IPluginFactory& factory, const TUID componentClass, const char* screenshotPath)
 {
-    if (!probe::expectEditor)
-    {
-        results.skip ("editor opens at 270 x 255", "this build has no editor yet");
-        return;
-    }
-
     Instance instance;
     if (!results.check (instance.create (factory, componentClass), "instance for the editor is created"))
         return;
@@ -845,6 +870,6 @@ int wmain (int argc, wchar_t** argv)
 
     std::printf ("Probing %ls (%d-bit)\n", argv[1], static_cast<int> (sizeof (void*) * 8));
     run (argv[1], screenshot.empty() ? nullptr : screenshot.c_str(), editorOnly);
-    std::printf ("%d passed, %d failed, %d skipped\n", results.passed, results.failed, results.skipped);
+    std::printf ("%d passed, %d failed\n", results.passed, results.failed);
     return results.failed == 0 ? 0 : 1;
 }
