@@ -177,7 +177,7 @@ std::string AudioParameterFloatVelquor::formatTimeSpan (double seconds)
             if (!(count > 0.0))
                 break; // negative or not a number
             const int whole = saturatedInt (count);
-            formatBounded (text, sizeof (text), "%d%s", whole, whole == 1 ? row.single : row.plural);
+            velquor::formatBounded (text, sizeof (text), "%d%s", whole, whole == 1 ? row.single : row.plural);
             return text;
         }
     }
@@ -192,7 +192,8 @@ std::string AudioParameterFloatVelquor::linearText (float x, char* unitText) con
 
     if (minValue == 0.0f && maxValue == 1.0f)
     {
-        formatBounded (text, sizeof (text), "%.01f %s", static_cast<double> (convertFrom0to1 (x)), unitText);
+        velquor::formatBounded (text, sizeof (text), "%.01f %s", static_cast<double> (convertFrom0to1 (x)),
+                                unitText);
         return text;
     }
 
@@ -207,14 +208,14 @@ std::string AudioParameterFloatVelquor::linearText (float x, char* unitText) con
     else
         format = isSigned ? "%+.02f %s" : "%.02f %s";
 
-    formatBounded (text, sizeof (text), format, static_cast<double> (v), unitText);
+    velquor::formatBounded (text, sizeof (text), format, static_cast<double> (v), unitText);
     return text;
 }
 
 std::string AudioParameterFloatVelquor::valueToText (float x) const
 {
     char unitText[unitBufferSize];
-    formatBounded (unitText, sizeof (unitText), "%s", unit.toRawUTF8());
+    velquor::formatBounded (unitText, sizeof (unitText), "%s", unit.toRawUTF8());
 
     char text[textBufferSize];
     const double x3 = static_cast<double> (x) * x * x;
@@ -224,7 +225,7 @@ std::string AudioParameterFloatVelquor::valueToText (float x) const
     case DisplayMode::percent:
     {
         const int percent = saturatedInt (std::round (static_cast<double> (x * 100.0f)));
-        formatBounded (text, sizeof (text), "%d %s", percent, unitText);
+        velquor::formatBounded (text, sizeof (text), "%d %s", percent, unitText);
         break;
     }
 
@@ -232,9 +233,9 @@ std::string AudioParameterFloatVelquor::valueToText (float x) const
     {
         const double v = static_cast<double> (minValue) + static_cast<double> (maxValue - minValue) * x3;
         if (x > 0.0f)
-            formatBounded (text, sizeof (text), "%+.1f %s", v, unitText);
+            velquor::formatBounded (text, sizeof (text), "%+.1f %s", v, unitText);
         else
-            formatBounded (text, sizeof (text), "OFF");
+            velquor::formatBounded (text, sizeof (text), "OFF");
         break;
     }
 
@@ -244,9 +245,10 @@ std::string AudioParameterFloatVelquor::valueToText (float x) const
         // Full scale is +10 dB (3.162278) or +18.1 dB (8) of gain.
         const double fullScaleGain = displayMode == DisplayMode::gainDb10 ? 3.162278 : 8.0;
         if (x > 0.0f)
-            formatBounded (text, sizeof (text), "%+.1f %s", 20.0 * std::log10 (fullScaleGain * x3), unitText);
+            velquor::formatBounded (text, sizeof (text), "%+.1f %s", 20.0 * std::log10 (fullScaleGain * x3),
+                                    unitText);
         else
-            formatBounded (text, sizeof (text), "OFF");
+            velquor::formatBounded (text, sizeof (text), "OFF");
         break;
     }
 
@@ -254,15 +256,15 @@ std::string AudioParameterFloatVelquor::valueToText (float x) const
     {
         const double v = exponentialValue (minValue, maxValue, x);
         if (v == 0.0)
-            formatBounded (text, sizeof (text), "0 %s", unitText);
+            velquor::formatBounded (text, sizeof (text), "0 %s", unitText);
         else if (v < 0.3)
             return formatTimeSpan (1.0 / v); // slow enough to show as its period
         else if (v <= 1000.0)
-            formatBounded (text, sizeof (text), magnitudeFormat (v), v, unitText);
+            velquor::formatBounded (text, sizeof (text), magnitudeFormat (v), v, unitText);
         else if (v <= 19000.0)
-            formatBounded (text, sizeof (text), "%.1f k%s", v * 0.001, unitText);
+            velquor::formatBounded (text, sizeof (text), "%.1f k%s", v * 0.001, unitText);
         else
-            formatBounded (text, sizeof (text), "%.0f k%s", v * 0.001, unitText);
+            velquor::formatBounded (text, sizeof (text), "%.0f k%s", v * 0.001, unitText);
         break;
     }
 
@@ -270,18 +272,19 @@ std::string AudioParameterFloatVelquor::valueToText (float x) const
     {
         const double v = exponentialValue (minValue, maxValue, x);
         if (v == 0.0)
-            formatBounded (text, sizeof (text), "0 %s", unitText);
+            velquor::formatBounded (text, sizeof (text), "0 %s", unitText);
         else
-            formatBounded (text, sizeof (text), magnitudeFormat (v), v, unitText);
+            velquor::formatBounded (text, sizeof (text), magnitudeFormat (v), v, unitText);
         break;
     }
 
     case DisplayMode::signed15:
-        formatBounded (text, sizeof (text), "%+.01f %s", static_cast<double> (x * 15.0f), unitText);
+        velquor::formatBounded (text, sizeof (text), "%+.01f %s", static_cast<double> (x * 15.0f), unitText);
         break;
 
     case DisplayMode::octaves:
-        formatBounded (text, sizeof (text), "%.01f %s", static_cast<double> (x * x) * 4.9 + 0.1, unitText);
+        velquor::formatBounded (text, sizeof (text), "%.01f %s", static_cast<double> (x * x) * 4.9 + 0.1,
+                                unitText);
         break;
 
     case DisplayMode::choice:
@@ -291,7 +294,7 @@ std::string AudioParameterFloatVelquor::valueToText (float x) const
             return "Modes not set!";
         if (index < 0 || static_cast<std::size_t> (index) >= choices.size())
             return {};
-        formatBounded (text, sizeof (text), "%s", choices[static_cast<std::size_t> (index)].c_str());
+        velquor::formatBounded (text, sizeof (text), "%s", choices[static_cast<std::size_t> (index)].c_str());
         break;
     }
 
@@ -303,14 +306,14 @@ std::string AudioParameterFloatVelquor::valueToText (float x) const
         {
             const int rounded = saturatedInt (std::roundf (v));
             if (rounded != 0)
-                formatBounded (text, sizeof (text), "%+d %s", rounded, unitText);
+                velquor::formatBounded (text, sizeof (text), "%+d %s", rounded, unitText);
             else
-                formatBounded (text, sizeof (text), "  0 %s", unitText);
+                velquor::formatBounded (text, sizeof (text), "  0 %s", unitText);
         }
         else if (std::fabs (v) >= 0.1f)
-            formatBounded (text, sizeof (text), "%+.1f %s", static_cast<double> (v), unitText);
+            velquor::formatBounded (text, sizeof (text), "%+.1f %s", static_cast<double> (v), unitText);
         else
-            formatBounded (text, sizeof (text), "  0.0 %s", unitText);
+            velquor::formatBounded (text, sizeof (text), "  0.0 %s", unitText);
         break;
     }
 
@@ -320,7 +323,7 @@ std::string AudioParameterFloatVelquor::valueToText (float x) const
         const double b = maxValue == 0.0f ? 0.0 : 1.0 / static_cast<double> (maxValue);
         const double h = static_cast<double> (std::sqrt (x)) * (b - a) + a;
         const double v = h == 0.0 ? 0.0 : 1.0 / h;
-        formatBounded (text, sizeof (text), v >= 10.0 ? "%.0f%s" : "%.1f%s", v, unitText);
+        velquor::formatBounded (text, sizeof (text), v >= 10.0 ? "%.0f%s" : "%.1f%s", v, unitText);
         break;
     }
 
@@ -329,7 +332,7 @@ std::string AudioParameterFloatVelquor::valueToText (float x) const
         const double v = exponentialValue (minValue, maxValue, x);
         if (v > 0.0)
             return formatTimeSpan (v);
-        formatBounded (text, sizeof (text), "0 %s", unitText);
+        velquor::formatBounded (text, sizeof (text), "0 %s", unitText);
         break;
     }
 

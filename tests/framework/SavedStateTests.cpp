@@ -36,12 +36,12 @@ class SavedState : public testing::Test
   protected:
     void SetUp() override
     {
-        juce::PlatformInfo::setOverrides ({fixedUser, fixedHostPath, fixedTime});
+        velquor::PlatformInfo::setOverrides ({fixedUser, fixedHostPath, fixedTime});
         processor.addEffectParameters();
         processor.setRateAndBufferSizeDetails (48000.0, 512);
     }
 
-    void TearDown() override { juce::PlatformInfo::setOverrides ({}); }
+    void TearDown() override { velquor::PlatformInfo::setOverrides ({}); }
 
     juce::MemoryBlock save()
     {
@@ -154,7 +154,7 @@ TEST_F (SavedState, DawIsTheTrailingHalfOfTheHostPath)
     for (const auto& [path, daw] : cases)
     {
         hostPath = path;
-        juce::PlatformInfo::setOverrides ({fixedUser, chosenHostPath, fixedTime});
+        velquor::PlatformInfo::setOverrides ({fixedUser, chosenHostPath, fixedTime});
         EXPECT_EQ (savedDocument()->getStringAttribute ("daw"), daw) << path;
     }
 }

@@ -111,9 +111,9 @@ StateLoadChecker::StateLoadChecker()
     : loaded (std::make_unique<VelquorAudioProcessor>()), reloaded (std::make_unique<VelquorAudioProcessor>())
 {
     // A fixed clock: two saves a second apart would otherwise differ in "date_modified".
-    juce::PlatformInfo::Overrides overrides;
+    velquor::PlatformInfo::Overrides overrides;
     overrides.currentTime = [] { return std::time_t{1700000000}; };
-    juce::PlatformInfo::setOverrides (overrides);
+    velquor::PlatformInfo::setOverrides (overrides);
 }
 
 StateLoadChecker::~StateLoadChecker() = default;
@@ -173,7 +173,7 @@ std::string StateLoadChecker::check (const void* data, std::size_t size)
 
     // A text that JUCE's parser cannot read safely is no document.
     std::unique_ptr<juce::XmlElement> xml;
-    if (data != nullptr && juce::StateText::isSafeToParse (data, static_cast<int> (size)))
+    if (data != nullptr && velquor::StateText::isSafeToParse (data, static_cast<int> (size)))
         xml = juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size));
     const bool accepted = xml != nullptr && xml->hasTagName ("settings");
 
