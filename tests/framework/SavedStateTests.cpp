@@ -224,8 +224,9 @@ TEST_F (SavedState, SaveWritesValuesChangedAfterALoadNotTheLoadedText)
     processor.getParameters()[0]->setValue (1.0f);
 
     const auto xml = savedDocument();
-    EXPECT_EQ (xml->getStringAttribute ("offset"), "1.0000");
-    EXPECT_EQ (xml->getStringAttribute ("xfade"), "0.5000") << "written from the parameter, not as loaded";
+    EXPECT_EQ (xml->getStringAttribute ("offset").toStdString(), "1.0000");
+    EXPECT_EQ (xml->getStringAttribute ("xfade").toStdString(), "0.5000")
+        << "written from the parameter, not as loaded";
 }
 
 TEST_F (SavedState, LaterLoadsReplaceCarriedKeys)
@@ -243,7 +244,8 @@ TEST_F (SavedState, LaterLoadsReplaceCarriedKeys)
     {
         for (const auto* document : c.documents)
             load (stateFromText (document));
-        EXPECT_EQ (savedDocument()->getStringAttribute ("zeta"), c.savedZeta) << c.documents.back();
+        EXPECT_EQ (savedDocument()->getStringAttribute ("zeta").toStdString(), c.savedZeta)
+            << c.documents.back();
     }
 }
 
