@@ -296,6 +296,7 @@ TEST_F (SavedState, LoadingSetsParametersWithoutNotifyingAnyone)
     EXPECT_EQ (counter.notices, 0);
 
     // A change with notification reaches both kinds of listener, so the silence above is real.
+    counter.notices = 0;
     processor.getParameters()[0]->setValueNotifyingHost (0.5f);
     EXPECT_EQ (counter.notices, 2);
 
