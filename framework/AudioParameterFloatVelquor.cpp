@@ -90,6 +90,179 @@ constexpr TimeSpanUnit timeSpanUnits[] = {
     {0.001, " ms", " ms"},
     {0.000001, " micros", " micros"},
 };
+
+/** One display rule's text, cut to the display buffer. */
+template <typename... Values> std::string displayText (const char* format, Values... values)
+{
+    char text[textBufferSize];
+    velquor::formatBounded (text, sizeof (text), format, values...);
+    return text;
+}
+
+using Parameter = AudioParameterFloatVelquor;
+
+// Each rule turns the normalised value x into the text of one display mode; unit is the
+// parameter's unit text, already cut to its buffer.
+
+std::string percentText (const Parameter&, float x, const char* unit)
+{
+    return displayText ("%d %s", saturatedInt (std::round (static_cast<double> (x * 100.0f))), unit);
+}
+
+std::string cubicText (const Parameter& parameter, float x, const char* unit)
+{
+    if (!(x > 0.0f))
+        return "OFF";
+    const double x3 = static_cast<double> (x) * x * x;
+    const double span = static_cast<double> (parameter.maxValue - parameter.minValue);
+    return displayText ("%+.1f %s", static_cast<double> (parameter.minValue) + span * x3, unit);
+}
+
+/** A gain that rises with x cubed up to the given full-scale gain, in decibels. */
+std::string decibelText (double fullScaleGain, float x, const char* unit)
+{
+    if (!(x > 0.0f))
+        return "OFF";
+    const double x3 = static_cast<double> (x) * x * x;
+    return displayText ("%+.1f %s", 20.0 * std::log10 (fullScaleGain * x3), unit);
+}
+
+std::string gainDb10Text (const Parameter&, float x, const char* unit)
+{
+    return decibelText (3.162278, x, unit); // +10 dB
+}
+
+std::string gainDb18Text (const Parameter&, float x, const char* unit)
+{
+    return decibelText (8.0, x, unit); // +18.1 dB
+}
+
+std::string frequencyText (const Parameter& parameter, float x, const char* unit)
+{
+    const double v = exponentialValue (parameter.minValue, parameter.maxValue, x);
+    if (v == 0.0)
+        return displayText ("0 %s", unit);
+    if (v < 0.3)
+        return Parameter::formatTimeSpan (1.0 / v); // slow enough to show as its period
+    if (v <= 1000.0)
+        return displayText (magnitudeFormat (v), v, unit);
+    if (v <= 19000.0)
+        return displayText ("%.1f k%s", v * 0.001, unit);
+    return displayText ("%.0f k%s", v * 0.001, unit);
+}
+
+std::string logarithmicText (const Parameter& parameter, float x, const char* unit)
+{
+    const double v = exponentialValue (parameter.minValue, parameter.maxValue, x);
+    if (v == 0.0)
+        return displayText ("0 %s", unit);
+    return displayText (magnitudeFormat (v), v, unit);
+}
+
+std::string signed15Text (const Parameter&, float x, const char* unit)
+{
+    return displayText ("%+.01f %s", static_cast<double> (x * 15.0f), unit);
+}
+
+std::string octavesText (const Parameter&, float x, const char* unit)
+{
+    return displayText ("%.01f %s", static_cast<double> (x * x) * 4.9 + 0.1, unit);
+}
+
+std::string choiceText (const Parameter& parameter, float x, const char*)
+{
+    const int index = choiceIndex (parameter.numChoices, x);
+    if (parameter.choices.empty())
+        return "Modes not set!";
+    if (index < 0 || static_cast<std::size_t> (index) >= parameter.choices.size())
+        return {};
+    return displayText ("%s", parameter.choices[static_cast<std::size_t> (index)].c_str());
+}
+
+std::string signedLinearText (const Parameter& parameter, float x, const char* unit)
+{
+    const float span = parameter.maxValue - parameter.minValue;
+    const float v = parameter.minValue + span * x;
+    if (span >= 11.0f)
+    {
+        const int rounded = saturatedInt (std::roundf (v));
+        return rounded != 0 ? displayText ("%+d %s", rounded, unit) : displayText ("  0 %s", unit);
+    }
+    if (std::fabs (v) >= 0.1f)
+        return displayText ("%+.1f %s", static_cast<double> (v), unit);
+    return displayText ("  0.0 %s", unit);
+}
+
+std::string ratioText (const Parameter& parameter, float x, const char* unit)
+{
+    // The reciprocal of the shown value moves linearly with the square root of x.
+    const double a = parameter.minValue == 0.0f ? 0.0 : 1.0 / static_cast<double> (parameter.minValue);
+    const double b = parameter.maxValue == 0.0f ? 0.0 : 1.0 / static_cast<double> (parameter.maxValue);
+    const double h = static_cast<double> (std::sqrt (x)) * (b - a) + a;
+    const double v = h == 0.0 ? 0.0 : 1.0 / h;
+    return displayText (v >= 10.0 ? "%.0f%s" : "%.1f%s", v, unit);
+}
+
+std::string timeSpanText (const Parameter& parameter, float x, const char* unit)
+{
+    const double v = exponentialValue (parameter.minValue, parameter.maxValue, x);
+    if (v > 0.0)
+        return Parameter::formatTimeSpan (v);
+    return displayText ("0 %s", unit);
+}
+
+/** Modes 0 and 1 and every number outside 2 to 13: decimals chosen by the stored range. */
+std::string linearText (const Parameter& parameter, float x, const char* unit)
+{
+    if (parameter.minValue == 0.0f && parameter.maxValue == 1.0f)
+        return displayText ("%.01f %s", static_cast<double> (parameter.convertFrom0to1 (x)), unit);
+
+    const float v = parameter.minValue + (parameter.maxValue - parameter.minValue) * x;
+    const bool isSigned = parameter.minValue < 0.0f;
+    const char* format = nullptr;
+    if (parameter.displayMode == DisplayMode::linearWhole || parameter.maxValue > 29.0f)
+        format = isSigned ? "%+.0f %s" : "%.0f %s";
+    else if (parameter.maxValue > 2.9f)
+        format = isSigned ? "%+.01f %s" : "%.01f %s";
+    else
+        format = isSigned ? "%+.02f %s" : "%.02f %s";
+    return displayText (format, static_cast<double> (v), unit);
+}
+
+using DisplayRule = std::string (*) (const Parameter&, float x, const char* unit);
+
+DisplayRule displayRuleFor (int mode)
+{
+    switch (mode)
+    {
+    case DisplayMode::percent:
+        return percentText;
+    case DisplayMode::cubic:
+        return cubicText;
+    case DisplayMode::gainDb10:
+        return gainDb10Text;
+    case DisplayMode::gainDb18:
+        return gainDb18Text;
+    case DisplayMode::frequency:
+        return frequencyText;
+    case DisplayMode::logarithmic:
+        return logarithmicText;
+    case DisplayMode::signed15:
+        return signed15Text;
+    case DisplayMode::octaves:
+        return octavesText;
+    case DisplayMode::choice:
+        return choiceText;
+    case DisplayMode::signedLinear:
+        return signedLinearText;
+    case DisplayMode::ratio:
+        return ratioText;
+    case DisplayMode::timeSpan:
+        return timeSpanText;
+    default:
+        return linearText;
+    }
+}
 } // namespace
 
 AudioParameterFloatAttributes
@@ -167,8 +340,6 @@ int AudioParameterFloatVelquor::indexForValue (float normalisedValue) const
 
 std::string AudioParameterFloatVelquor::formatTimeSpan (double seconds)
 {
-    char text[textBufferSize];
-
     for (const auto& row : timeSpanUnits)
     {
         const double count = std::floor (seconds / row.seconds);
@@ -177,8 +348,7 @@ std::string AudioParameterFloatVelquor::formatTimeSpan (double seconds)
             if (!(count > 0.0))
                 break; // negative or not a number
             const int whole = saturatedInt (count);
-            formatBounded (text, sizeof (text), "%d%s", whole, whole == 1 ? row.single : row.plural);
-            return text;
+            return displayText ("%d%s", whole, whole == 1 ? row.single : row.plural);
         }
     }
 
@@ -186,157 +356,10 @@ std::string AudioParameterFloatVelquor::formatTimeSpan (double seconds)
     return "0 micros";
 }
 
-std::string AudioParameterFloatVelquor::linearText (float x, char* unitText) const
-{
-    char text[textBufferSize];
-
-    if (minValue == 0.0f && maxValue == 1.0f)
-    {
-        formatBounded (text, sizeof (text), "%.01f %s", static_cast<double> (convertFrom0to1 (x)), unitText);
-        return text;
-    }
-
-    const float v = minValue + (maxValue - minValue) * x;
-    const bool isSigned = minValue < 0.0f;
-    const char* format = nullptr;
-
-    if (displayMode == DisplayMode::linearWhole || maxValue > 29.0f)
-        format = isSigned ? "%+.0f %s" : "%.0f %s";
-    else if (maxValue > 2.9f)
-        format = isSigned ? "%+.01f %s" : "%.01f %s";
-    else
-        format = isSigned ? "%+.02f %s" : "%.02f %s";
-
-    formatBounded (text, sizeof (text), format, static_cast<double> (v), unitText);
-    return text;
-}
-
 std::string AudioParameterFloatVelquor::valueToText (float x) const
 {
     char unitText[unitBufferSize];
-    formatBounded (unitText, sizeof (unitText), "%s", unit.toRawUTF8());
-
-    char text[textBufferSize];
-    const double x3 = static_cast<double> (x) * x * x;
-
-    switch (displayMode)
-    {
-    case DisplayMode::percent:
-    {
-        const int percent = saturatedInt (std::round (static_cast<double> (x * 100.0f)));
-        formatBounded (text, sizeof (text), "%d %s", percent, unitText);
-        break;
-    }
-
-    case DisplayMode::cubic:
-    {
-        const double v = static_cast<double> (minValue) + static_cast<double> (maxValue - minValue) * x3;
-        if (x > 0.0f)
-            formatBounded (text, sizeof (text), "%+.1f %s", v, unitText);
-        else
-            formatBounded (text, sizeof (text), "OFF");
-        break;
-    }
-
-    case DisplayMode::gainDb10:
-    case DisplayMode::gainDb18:
-    {
-        // Full scale is +10 dB (3.162278) or +18.1 dB (8) of gain.
-        const double fullScaleGain = displayMode == DisplayMode::gainDb10 ? 3.162278 : 8.0;
-        if (x > 0.0f)
-            formatBounded (text, sizeof (text), "%+.1f %s", 20.0 * std::log10 (fullScaleGain * x3), unitText);
-        else
-            formatBounded (text, sizeof (text), "OFF");
-        break;
-    }
-
-    case DisplayMode::frequency:
-    {
-        const double v = exponentialValue (minValue, maxValue, x);
-        if (v == 0.0)
-            formatBounded (text, sizeof (text), "0 %s", unitText);
-        else if (v < 0.3)
-            return formatTimeSpan (1.0 / v); // slow enough to show as its period
-        else if (v <= 1000.0)
-            formatBounded (text, sizeof (text), magnitudeFormat (v), v, unitText);
-        else if (v <= 19000.0)
-            formatBounded (text, sizeof (text), "%.1f k%s", v * 0.001, unitText);
-        else
-            formatBounded (text, sizeof (text), "%.0f k%s", v * 0.001, unitText);
-        break;
-    }
-
-    case DisplayMode::logarithmic:
-    {
-        const double v = exponentialValue (minValue, maxValue, x);
-        if (v == 0.0)
-            formatBounded (text, sizeof (text), "0 %s", unitText);
-        else
-            formatBounded (text, sizeof (text), magnitudeFormat (v), v, unitText);
-        break;
-    }
-
-    case DisplayMode::signed15:
-        formatBounded (text, sizeof (text), "%+.01f %s", static_cast<double> (x * 15.0f), unitText);
-        break;
-
-    case DisplayMode::octaves:
-        formatBounded (text, sizeof (text), "%.01f %s", static_cast<double> (x * x) * 4.9 + 0.1, unitText);
-        break;
-
-    case DisplayMode::choice:
-    {
-        const int index = choiceIndex (numChoices, x);
-        if (choices.empty())
-            return "Modes not set!";
-        if (index < 0 || static_cast<std::size_t> (index) >= choices.size())
-            return {};
-        formatBounded (text, sizeof (text), "%s", choices[static_cast<std::size_t> (index)].c_str());
-        break;
-    }
-
-    case DisplayMode::signedLinear:
-    {
-        const float span = maxValue - minValue;
-        const float v = minValue + span * x;
-        if (span >= 11.0f)
-        {
-            const int rounded = saturatedInt (std::roundf (v));
-            if (rounded != 0)
-                formatBounded (text, sizeof (text), "%+d %s", rounded, unitText);
-            else
-                formatBounded (text, sizeof (text), "  0 %s", unitText);
-        }
-        else if (std::fabs (v) >= 0.1f)
-            formatBounded (text, sizeof (text), "%+.1f %s", static_cast<double> (v), unitText);
-        else
-            formatBounded (text, sizeof (text), "  0.0 %s", unitText);
-        break;
-    }
-
-    case DisplayMode::ratio:
-    {
-        const double a = minValue == 0.0f ? 0.0 : 1.0 / static_cast<double> (minValue);
-        const double b = maxValue == 0.0f ? 0.0 : 1.0 / static_cast<double> (maxValue);
-        const double h = static_cast<double> (std::sqrt (x)) * (b - a) + a;
-        const double v = h == 0.0 ? 0.0 : 1.0 / h;
-        formatBounded (text, sizeof (text), v >= 10.0 ? "%.0f%s" : "%.1f%s", v, unitText);
-        break;
-    }
-
-    case DisplayMode::timeSpan:
-    {
-        const double v = exponentialValue (minValue, maxValue, x);
-        if (v > 0.0)
-            return formatTimeSpan (v);
-        formatBounded (text, sizeof (text), "0 %s", unitText);
-        break;
-    }
-
-    default:
-        return linearText (x, unitText);
-    }
-
-    return text;
+    velquor::formatBounded (unitText, sizeof (unitText), "%s", unit.toRawUTF8());
+    return displayRuleFor (displayMode) (*this, x, unitText);
 }
 } // namespace juce

@@ -83,7 +83,6 @@ class AudioParameterFloatVelquor : public AudioParameterFloat
   private:
     static AudioParameterFloatAttributes makeAttributes (const AudioParameterFloatVelquor* self);
     void applyDefault (float defaultNormalised);
-    std::string linearText (float x, char* unitText) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioParameterFloatVelquor)
 };

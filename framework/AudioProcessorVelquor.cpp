@@ -38,7 +38,7 @@ String formatNormalisedValue (double value)
 
 String currentUtcTimeText()
 {
-    const std::time_t now = PlatformInfo::currentTime();
+    const std::time_t now = velquor::PlatformInfo::currentTime();
     std::tm calendar{};
 #if defined(_WIN32)
     const bool known = gmtime_s (&calendar, &now) == 0;
@@ -152,7 +152,7 @@ std::vector<std::string> AudioProcessorVelquor::splitPathComponents (const std::
 
 String AudioProcessorVelquor::hostApplicationTail() const
 {
-    const auto path = PlatformInfo::hostApplicationPath().replace ("\\", "/");
+    const auto path = velquor::PlatformInfo::hostApplicationPath().replace ("\\", "/");
     const auto pieces = splitPathComponents (path.toStdString());
     const int n = static_cast<int> (pieces.size());
     const int start = jmax (1, jmin (n / 2, n - 1));
@@ -176,7 +176,7 @@ void AudioProcessorVelquor::getStateInformation (MemoryBlock& destData)
     setSetting ("date_modified", currentUtcTimeText());
     setSetting ("daw", hostApplicationTail());
     setSetting ("samplerate", String (sampleRateAsInt (getSampleRate())));
-    setSetting ("username", PlatformInfo::logonName());
+    setSetting ("username", velquor::PlatformInfo::logonName());
 
     for (auto* parameter : getParameters())
     {
@@ -197,7 +197,7 @@ void AudioProcessorVelquor::getStateInformation (MemoryBlock& destData)
 void AudioProcessorVelquor::setStateInformation (const void* data, int sizeInBytes)
 {
     std::unique_ptr<XmlElement> xml;
-    if (data != nullptr && StateText::isSafeToParse (data, sizeInBytes))
+    if (data != nullptr && velquor::StateText::isSafeToParse (data, sizeInBytes))
         xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml != nullptr && xml->hasTagName ("settings"))

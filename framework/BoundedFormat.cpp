@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace juce
+namespace velquor
 {
 std::size_t trimPartialUtf8 (char* text, std::size_t length)
 {
@@ -54,4 +54,4 @@ std::size_t formatBounded (char* buffer, std::size_t bufferSize, const char* for
 
     return trimPartialUtf8 (buffer, bufferSize - 1);
 }
-} // namespace juce
+} // namespace velquor

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace juce
+namespace velquor
 {
 /** printf-style formatting into a fixed buffer that never writes past it.
 
@@ -18,4 +18,4 @@ std::size_t formatBounded (char* buffer, std::size_t bufferSize, const char* for
 
 /** Shortens a terminated UTF-8 text of the given length so it does not end in a cut character. */
 std::size_t trimPartialUtf8 (char* text, std::size_t length);
-} // namespace juce
+} // namespace velquor

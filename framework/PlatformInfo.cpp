@@ -1,6 +1,6 @@
 #include "PlatformInfo.h"
 
-namespace juce
+namespace velquor
 {
 namespace
 {
@@ -11,18 +11,18 @@ PlatformInfo::Overrides& overrides()
 }
 } // namespace
 
-String PlatformInfo::logonName()
+juce::String PlatformInfo::logonName()
 {
     if (auto* source = overrides().logonName)
         return source();
-    return SystemStats::getLogonName();
+    return juce::SystemStats::getLogonName();
 }
 
-String PlatformInfo::hostApplicationPath()
+juce::String PlatformInfo::hostApplicationPath()
 {
     if (auto* source = overrides().hostApplicationPath)
         return source();
-    return File::getSpecialLocation (File::hostApplicationPath).getFullPathName();
+    return juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFullPathName();
 }
 
 std::time_t PlatformInfo::currentTime()
@@ -36,4 +36,4 @@ void PlatformInfo::setOverrides (const Overrides& newOverrides)
 {
     overrides() = newOverrides;
 }
-} // namespace juce
+} // namespace velquor

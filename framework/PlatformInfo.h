@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-namespace juce
+namespace velquor
 {
 /** What the saved state records about the machine: user, host executable and clock.
 
@@ -13,10 +13,10 @@ namespace juce
 struct PlatformInfo
 {
     /** Login name of the current user, empty when it cannot be read. */
-    static String logonName();
+    static juce::String logonName();
 
     /** Full path of the host application's executable file. */
-    static String hostApplicationPath();
+    static juce::String hostApplicationPath();
 
     /** Current calendar time. */
     static std::time_t currentTime();
@@ -24,11 +24,11 @@ struct PlatformInfo
     /** Replacements for the three sources above; a null member keeps the real source. */
     struct Overrides
     {
-        String (*logonName)() = nullptr;
-        String (*hostApplicationPath)() = nullptr;
+        juce::String (*logonName)() = nullptr;
+        juce::String (*hostApplicationPath)() = nullptr;
         std::time_t (*currentTime)() = nullptr;
     };
 
     static void setOverrides (const Overrides& newOverrides);
 };
-} // namespace juce
+} // namespace velquor

@@ -4,16 +4,16 @@
 #include <cstring>
 #include <string_view>
 
-namespace juce
+namespace velquor
 {
 namespace
 {
-constexpr uint32 stateMagic = 0x21324356; // JUCE's binary XML header
-constexpr int headerBytes = 8;            // magic number, text length
+constexpr juce::uint32 stateMagic = 0x21324356; // JUCE's binary XML header
+constexpr int headerBytes = 8;                  // magic number, text length
 
 bool isSafeDocumentText (const char* text, int numBytes)
 {
-    if (!CharPointer_UTF8::isValidString (text, numBytes))
+    if (!juce::CharPointer_UTF8::isValidString (text, numBytes))
         return false;
 
     // The parser stops at the first zero byte.
@@ -47,12 +47,14 @@ bool isSafeDocumentText (const char* text, int numBytes)
 
 bool StateText::isSafeToParse (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= headerBytes || ByteOrder::littleEndianInt (data) != stateMagic)
+    if (data == nullptr || sizeInBytes <= headerBytes ||
+        juce::ByteOrder::littleEndianInt (data) != stateMagic)
         return true;
-    const auto textLength = static_cast<int> (ByteOrder::littleEndianInt (addBytesToPointer (data, 4)));
+    const auto textLength =
+        static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
     if (textLength <= 0)
         return true;
     return isSafeDocumentText (static_cast<const char*> (data) + headerBytes,
-                               jmin (sizeInBytes - headerBytes, textLength));
+                               juce::jmin (sizeInBytes - headerBytes, textLength));
 }
-} // namespace juce
+} // namespace velquor

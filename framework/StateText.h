@@ -2,15 +2,21 @@
 
 #include <juce_core/juce_core.h>
 
-namespace juce
+namespace velquor
 {
-/** Guards JUCE's XML parser against state blocks that it cannot read safely.
+/** Keeps state texts away from JUCE's XML parser where that parser is not safe.
 
-    JUCE's parser reads past the end of a text that ends inside a UTF-8 sequence or inside a
-    hexadecimal character reference, loops forever (allocating as it goes) on a processing
-    instruction inside an element, and expands entities that a document type declaration defines. No writer of
-   the state produces any of these, and none is well-formed XML in a valid encoding, so such a block is
-   refused like any other text that does not parse.
+    The document text is the part of the block that getXmlFromBinary hands to the parser. It is
+    refused when, up to its first zero byte, it
+    - is not valid UTF-8 (the parser reads past the end of a text cut inside a character);
+    - contains "<!DOCTYPE" anywhere (the parser expands a declaration's entities without limit);
+    - ends inside a hexadecimal character reference, "&#x" and its digits (the parser reads past it);
+    - contains "<?" anywhere after the first "<" that opens neither "<?" nor "<!", that is after
+      the start of the root element (the parser never returns from a processing instruction that
+      is followed by text inside the element, and telling inside from after needs a parser).
+    Not all of this is malformed XML: a document type declaration, a comment that mentions one
+    and a processing instruction inside or after the root element are well-formed, and are
+    refused all the same. The state's writer produces none of them.
 */
 struct StateText
 {
@@ -18,4 +24,4 @@ struct StateText
         not reach the parser; every other block is left to getXmlFromBinary. */
     static bool isSafeToParse (const void* data, int sizeInBytes);
 };
-} // namespace juce
+} // namespace velquor

@@ -23,6 +23,17 @@ std::time_t fixedTime()
     return 1730037789; // 2024-10-27T14:03:09Z
 }
 
+// A two-byte, a three-byte and a four-byte character, as a login name and a host path can hold them.
+juce::String nonAsciiUser()
+{
+    return juce::String::fromUTF8 ("Zo\xc3\xab \xe6\x9d\x8e \xf0\x9f\x8e\xb5");
+}
+
+juce::String nonAsciiHostPath()
+{
+    return juce::String::fromUTF8 ("C:\\Programme\\H\xc3\xb4te Audio\\\xe6\x9d\x8e\\\xf0\x9f\x8e\xb5.exe");
+}
+
 juce::String hostPath;
 
 juce::String chosenHostPath()
@@ -36,12 +47,12 @@ class SavedState : public testing::Test
   protected:
     void SetUp() override
     {
-        juce::PlatformInfo::setOverrides ({fixedUser, fixedHostPath, fixedTime});
+        velquor::PlatformInfo::setOverrides ({fixedUser, fixedHostPath, fixedTime});
         processor.addEffectParameters();
         processor.setRateAndBufferSizeDetails (48000.0, 512);
     }
 
-    void TearDown() override { juce::PlatformInfo::setOverrides ({}); }
+    void TearDown() override { velquor::PlatformInfo::setOverrides ({}); }
 
     juce::MemoryBlock save()
     {
@@ -76,6 +87,14 @@ class SavedState : public testing::Test
         for (int i = 0; i < element.getNumAttributes(); ++i)
             names.add (element.getAttributeName (i));
         return names;
+    }
+
+    /** The document text of a state block, as the writer stored it. */
+    static juce::String documentText (const juce::MemoryBlock& block)
+    {
+        const auto* bytes = static_cast<const char*> (block.getData());
+        return juce::String::fromUTF8 (bytes + 8,
+                                       static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4)));
     }
 
     float offset() { return processor.getParameters()[0]->getValue(); }
@@ -154,7 +173,7 @@ TEST_F (SavedState, DawIsTheTrailingHalfOfTheHostPath)
     for (const auto& [path, daw] : cases)
     {
         hostPath = path;
-        juce::PlatformInfo::setOverrides ({fixedUser, chosenHostPath, fixedTime});
+        velquor::PlatformInfo::setOverrides ({fixedUser, chosenHostPath, fixedTime});
         EXPECT_EQ (savedDocument()->getStringAttribute ("daw"), daw) << path;
     }
 }
@@ -197,6 +216,93 @@ TEST_F (SavedState, CarriedAttributesSurviveLoadAndSaveCycles)
         load (block);
     }
     EXPECT_FLOAT_EQ (offset(), 0.25f);
+}
+
+TEST_F (SavedState, SaveWritesValuesChangedAfterALoadNotTheLoadedText)
+{
+    load (stateFromText (R"(<settings offset="0.25" xfade="0.5"/>)"));
+    processor.getParameters()[0]->setValue (1.0f);
+
+    const auto xml = savedDocument();
+    EXPECT_EQ (xml->getStringAttribute ("offset").toStdString(), "1.0000");
+    EXPECT_EQ (xml->getStringAttribute ("xfade").toStdString(), "0.5000")
+        << "written from the parameter, not as loaded";
+}
+
+TEST_F (SavedState, LaterLoadsReplaceCarriedKeys)
+{
+    struct Case
+    {
+        std::vector<const char*> documents;
+        const char* savedZeta;
+    };
+    const Case cases[] = {
+        {{R"(<settings zeta="first"/>)", R"(<settings zeta="second"/>)"}, "second"},
+        {{R"(<settings zeta="first" zeta="second"/>)"}, "second"}, // the later attribute wins
+    };
+    for (const auto& c : cases)
+    {
+        for (const auto* document : c.documents)
+            load (stateFromText (document));
+        EXPECT_EQ (savedDocument()->getStringAttribute ("zeta").toStdString(), c.savedZeta)
+            << c.documents.back();
+    }
+}
+
+TEST_F (SavedState, NonAsciiUserAndHostPathLoadBackUnchanged)
+{
+    velquor::PlatformInfo::setOverrides ({nonAsciiUser, nonAsciiHostPath, fixedTime});
+    processor.getParameters()[0]->setValue (1.0f);
+    processor.getParameters()[1]->setValue (0.25f);
+    const auto block = save();
+    ASSERT_TRUE (documentText (block).contains ("&#")) << "the writer stores them as character references";
+
+    RecordingProcessor other;
+    other.addEffectParameters();
+    other.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    EXPECT_FLOAT_EQ (other.getParameters()[0]->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (other.getParameters()[1]->getValue(), 0.25f);
+    EXPECT_EQ (other.settingsMap["username"], nonAsciiUser());
+    EXPECT_EQ (other.settingsMap["daw"],
+               juce::String::fromUTF8 ("H\xc3\xb4te Audio/\xe6\x9d\x8e/\xf0\x9f\x8e\xb5.exe"));
+    for (const auto& [key, value] : processor.settingsMap)
+        EXPECT_EQ (other.settingsMap[key], value) << key;
+    EXPECT_EQ (other.settingsMap.size(), processor.settingsMap.size() + 2)
+        << "the six keys and two parameters";
+}
+
+/** Counts the change notices that reach a host (through the processor) or an editor. */
+struct ChangeNoticeCounter : juce::AudioProcessorParameter::Listener, juce::AudioProcessorListener
+{
+    void parameterValueChanged (int, float) override { ++notices; }
+    void parameterGestureChanged (int, bool) override { ++notices; }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++notices; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    int notices = 0;
+};
+
+TEST_F (SavedState, LoadingSetsParametersWithoutNotifyingAnyone)
+{
+    ChangeNoticeCounter counter;
+    processor.addListener (&counter);
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (&counter);
+
+    load (stateFromText (R"(<settings offset="1" xfade="0"/>)"));
+    EXPECT_FLOAT_EQ (offset(), 1.0f);
+    EXPECT_FLOAT_EQ (xfade(), 0.0f);
+    EXPECT_EQ (counter.notices, 0);
+
+    // A change with notification reaches both kinds of listener, so the silence above is real.
+    counter.notices = 0;
+    processor.getParameters()[0]->setValueNotifyingHost (0.5f);
+    EXPECT_EQ (counter.notices, 2);
+
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener (&counter);
+    processor.removeListener (&counter);
 }
 
 TEST_F (SavedState, TwoSavesDifferOnlyInTheirTime)

@@ -203,7 +203,7 @@ TEST (BoundedFormat, CutsOnlyWholeCharacters)
     {
         char buffer[16];
         std::memset (buffer, '#', sizeof (buffer));
-        const auto length = juce::formatBounded (buffer, c.bufferSize, "%s", c.input);
+        const auto length = velquor::formatBounded (buffer, c.bufferSize, "%s", c.input);
         EXPECT_STREQ (buffer, c.expected) << c.input;
         EXPECT_EQ (length, std::strlen (c.expected));
         EXPECT_EQ (buffer[c.bufferSize], '#') << "wrote past the buffer";

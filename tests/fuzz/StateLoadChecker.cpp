@@ -1,13 +1,17 @@
 #include "StateLoadChecker.h"
 
+#include "PlainDocument.h"
+
 #include "framework/PlatformInfo.h"
 #include "framework/StateText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace velquor::testing
@@ -105,15 +109,51 @@ bool isSaveTimeKey (const juce::String& key)
             return true;
     return false;
 }
+
+bool sameParameters (const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (std::size_t index = 0; index < a.size(); ++index)
+        if (!sameBits (a[index], b[index]))
+            return false;
+    return true;
+}
+
+constexpr std::size_t headerBytes = 8; // magic number, text length
+
+/** The text that JUCE's reader parses: up to the header's length, the block's end or the first
+    zero byte. Nothing for a block that JUCE does not read at all. */
+std::optional<std::string_view> documentText (const void* data, std::size_t size)
+{
+    if (data == nullptr || size <= headerBytes || juce::ByteOrder::littleEndianInt (data) != stateMagic)
+        return {};
+    const auto length =
+        static_cast<std::int32_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    if (length <= 0)
+        return {};
+    const std::string_view text (static_cast<const char*> (data) + headerBytes,
+                                 std::min (size - headerBytes, static_cast<std::size_t> (length)));
+    return text.substr (0, text.find ('\0'));
+}
+
+/** For texts that no plain reading can judge: the verdict of the reader's own filter and JUCE's
+    parser. Only here may the checks consult the filter. */
+StateLoadChecker::Outcome outcomeTheReaderGives (const void* data, std::size_t size)
+{
+    if (data == nullptr || !velquor::StateText::isSafeToParse (data, static_cast<int> (size)))
+        return StateLoadChecker::Outcome::refused;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size));
+    return xml != nullptr && xml->hasTagName ("settings") ? StateLoadChecker::Outcome::accepted
+                                                          : StateLoadChecker::Outcome::refused;
+}
 } // namespace
 
 StateLoadChecker::StateLoadChecker()
     : loaded (std::make_unique<VelquorAudioProcessor>()), reloaded (std::make_unique<VelquorAudioProcessor>())
 {
     // A fixed clock: two saves a second apart would otherwise differ in "date_modified".
-    juce::PlatformInfo::Overrides overrides;
+    velquor::PlatformInfo::Overrides overrides;
     overrides.currentTime = [] { return std::time_t{1700000000}; };
-    juce::PlatformInfo::setOverrides (overrides);
+    velquor::PlatformInfo::setOverrides (overrides);
 }
 
 StateLoadChecker::~StateLoadChecker() = default;
@@ -133,6 +173,18 @@ bool StateLoadChecker::hasStateMagic (const void* data, std::size_t size)
     return size >= sizeof (std::uint32_t) && juce::ByteOrder::littleEndianInt (data) == stateMagic;
 }
 
+std::optional<StateLoadChecker::Outcome> StateLoadChecker::requiredOutcome (const void* data,
+                                                                            std::size_t size)
+{
+    const auto text = documentText (data, size);
+    if (!text.has_value())
+        return Outcome::refused;
+    const auto rootTag = plainDocumentRootTag (*text);
+    if (!rootTag.has_value())
+        return std::nullopt;
+    return juce::String (*rootTag).equalsIgnoreCase ("settings") ? Outcome::accepted : Outcome::refused;
+}
+
 void StateLoadChecker::loadBaseline (VelquorAudioProcessor& processor) const
 {
     // Values no default has and a carried entry: a load that leaks through shows up.
@@ -145,6 +197,13 @@ void StateLoadChecker::loadBaseline (VelquorAudioProcessor& processor) const
 }
 
 std::string StateLoadChecker::check (const void* data, std::size_t size)
+{
+    if (size > static_cast<std::size_t> (std::numeric_limits<int>::max()))
+        return {};
+    return check (data, size, requiredOutcome (data, size).value_or (outcomeTheReaderGives (data, size)));
+}
+
+std::string StateLoadChecker::check (const void* data, std::size_t size, Outcome outcome)
 {
     if (size > static_cast<std::size_t> (std::numeric_limits<int>::max()))
         return {};
@@ -171,24 +230,29 @@ std::string StateLoadChecker::check (const void* data, std::size_t size)
         if (key.isEmpty() || value.isEmpty())
             failure << "settings map holds an empty key or value: [" << key << "=" << value << "]\n";
 
-    // A text that JUCE's parser cannot read safely is no document.
-    std::unique_ptr<juce::XmlElement> xml;
-    if (data != nullptr && juce::StateText::isSafeToParse (data, static_cast<int> (size)))
-        xml = juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size));
-    const bool accepted = xml != nullptr && xml->hasTagName ("settings");
-
-    if (!accepted)
+    if (outcome == Outcome::refused)
     {
         for (std::size_t index = 0; index < after.size(); ++index)
             if (!sameBits (after[index], before[index]))
-                failure << "a rejected block changed parameter " << index << " from " << before[index]
-                        << " to " << after[index] << "\n";
+                failure << "a block that must be refused changed parameter " << index << " from "
+                        << before[index] << " to " << after[index] << "\n";
         if (mapAfter != mapBefore)
-            failure << "a rejected block changed the settings map to " << describe (mapAfter) << "\n";
+            failure << "a block that must be refused changed the settings map to " << describe (mapAfter)
+                    << "\n";
         return failure.str();
     }
 
+    // Every text that reaches here is safe to parse: a plain document, a seed stated as good, or
+    // a text that the reader's filter passed.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size));
+    if (xml == nullptr || !xml->hasTagName ("settings"))
+        return failure.str() + "a block that must be accepted is no \"settings\" document to JUCE's parser\n";
+
     const auto expected = expectedFromDocument (*xml, processor, before);
+    if (sameParameters (after, before) && mapAfter == mapBefore &&
+        (expected.settings != mapBefore || !sameParameters (expected.parameters, before)))
+        return failure.str() + "the reader refused a state that must be accepted\n";
+
     for (std::size_t index = 0; index < after.size(); ++index)
         if (!(after[index] == expected.parameters[index])) // JUCE's range turns -0 into +0
             failure << "parameter " << index << " loaded as " << after[index] << " instead of "
@@ -197,6 +261,16 @@ std::string StateLoadChecker::check (const void* data, std::size_t size)
         failure << "settings map " << describe (mapAfter) << " instead of " << describe (expected.settings)
                 << "\n";
 
+    failure << checkRoundTrips (after, expected.settings);
+    return failure.str();
+}
+
+std::string StateLoadChecker::checkRoundTrips (const std::vector<float>& loadedValues,
+                                               const std::map<juce::String, juce::String>& loadedSettings)
+{
+    std::ostringstream failure;
+    auto& processor = *loaded;
+
     // Save what was loaded and load it into a second instance: nothing may get lost.
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
@@ -204,12 +278,12 @@ std::string StateLoadChecker::check (const void* data, std::size_t size)
     reloaded->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
     const auto roundTrip = parameterValues (*reloaded);
     const auto roundTripMap = reloaded->settingsMap;
-    for (std::size_t index = 0; index < after.size(); ++index)
-        if (!(std::fabs (roundTrip[index] - after[index]) <= savedValueTolerance))
+    for (std::size_t index = 0; index < loadedValues.size(); ++index)
+        if (!(std::fabs (roundTrip[index] - loadedValues[index]) <= savedValueTolerance))
             failure << "parameter " << index << " came back from a save as " << roundTrip[index]
-                    << " instead of " << after[index] << "\n";
+                    << " instead of " << loadedValues[index] << "\n";
 
-    for (const auto& [key, value] : expected.settings)
+    for (const auto& [key, value] : loadedSettings)
     {
         if (isParameterID (processor, key) || isSaveTimeKey (key))
             continue;
@@ -224,13 +298,31 @@ std::string StateLoadChecker::check (const void* data, std::size_t size)
     loadBaseline (processor);
     processor.setStateInformation (savedAgain.getData(), static_cast<int> (savedAgain.getSize()));
     const auto secondTrip = parameterValues (processor);
-    for (std::size_t index = 0; index < after.size(); ++index)
+    for (std::size_t index = 0; index < secondTrip.size(); ++index)
         if (!sameBits (secondTrip[index], roundTrip[index]))
             failure << "parameter " << index << " drifted on a second round trip: " << roundTrip[index]
                     << " then " << secondTrip[index] << "\n";
     if (processor.settingsMap != roundTripMap)
         failure << "settings map drifted on a second round trip: " << describe (roundTripMap) << " then "
                 << describe (processor.settingsMap) << "\n";
+
+    // The host moves every parameter after the load; the next save must hold the new values, not
+    // the texts that the load left in the settings map. Both values are exact with four decimals.
+    std::vector<float> moved;
+    for (std::size_t index = 0; index < secondTrip.size(); ++index)
+    {
+        moved.push_back (secondTrip[index] < 0.5f ? 0.75f : 0.25f);
+        processor.getParameters()[static_cast<int> (index)]->setValue (moved.back());
+    }
+    juce::MemoryBlock savedAfterChange;
+    processor.getStateInformation (savedAfterChange);
+    loadBaseline (*reloaded);
+    reloaded->setStateInformation (savedAfterChange.getData(), static_cast<int> (savedAfterChange.getSize()));
+    const auto changed = parameterValues (*reloaded);
+    for (std::size_t index = 0; index < moved.size(); ++index)
+        if (!(changed[index] == moved[index]))
+            failure << "parameter " << index << " changed to " << moved[index]
+                    << " after a load was saved as " << changed[index] << "\n";
 
     return failure.str();
 }
