@@ -42,12 +42,20 @@ constexpr juce::uint32 disabledButtonTextColour = 0xffffffff;
 constexpr int buttonShadowOffset = 2;
 constexpr float labelFontScale = 0.8f;
 
+/** Whether the system has the default typeface. Listing every installed font is slow on
+    Windows, and an editor opens many times in a session, so the list is read once per process. */
+bool defaultTypefaceIsInstalled()
+{
+    static const bool installed =
+        juce::Font::findAllTypefaceNames().contains (VelquorLookAndFeel::defaultSansSerifTypefaceName);
+    return installed;
+}
+
 /** A typeface name that is not installed (this one is a Windows font) leaves JUCE with no glyphs
     and no text at all; let the system's own sans-serif typeface supply the glyphs instead. */
-void fallBackToSystemSansSerifWhenMissing (const juce::String& typefaceName)
+void fallBackToSystemSansSerifWhenMissing()
 {
-    if (juce::Font::getFallbackFontName().isNotEmpty() ||
-        juce::Font::findAllTypefaceNames().contains (typefaceName))
+    if (defaultTypefaceIsInstalled() || juce::Font::getFallbackFontName().isNotEmpty())
         return;
 
     if (auto system = juce::Font::getDefaultTypefaceForFont (juce::Font()))
@@ -78,7 +86,7 @@ VelquorLookAndFeel::VelquorLookAndFeel()
 {
     setColour (juce::Slider::textBoxTextColourId, juce::Colour (valueTextColour));
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (defaultSansSerifTypefaceName);
-    fallBackToSystemSansSerifWhenMissing (defaultSansSerifTypefaceName);
+    fallBackToSystemSansSerifWhenMissing();
 }
 
 VelquorLookAndFeel::~VelquorLookAndFeel() = default;
@@ -100,7 +108,7 @@ void VelquorLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
 
 juce::Font VelquorLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 {
-    return FontOptions{buttonFontHeight, juce::Font::plain}.toFont();
+    return juce::Font (buttonFontHeight, juce::Font::plain);
 }
 
 void VelquorLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool,
