@@ -140,6 +140,7 @@ void VelquorLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     g.setFont (font);
     g.setColour (juce::Colour (button.isEnabled() ? buttonTextColour : disabledButtonTextColour));
 
+    // Indents as in JUCE's own text buttons; the text then moves with the face when pressed.
     const int yIndent = std::min (4, juce::roundToInt (static_cast<float> (height) * 0.3f));
     const int cornerSize = std::min (width, height) / 2;
     const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
