@@ -17,6 +17,15 @@ constexpr double pointerLength = 0.4;           // its outer end is 2T inside th
 constexpr double pointerHalfWidthPerUnit = 1.5; // in units of T
 constexpr double pointerInsetPerUnit = 2.0;     // in units of T
 
+// Line widths and shadows, in units of T.
+constexpr double ringThicknessPerUnit = 0.5;
+constexpr double ringShadowBlurPerUnit = 0.5;
+constexpr double pointerShadowBlurPerUnit = 0.5;
+constexpr float wideTickWidthPerUnit = 0.707f; // the black ticks
+constexpr float narrowTickWidthPerUnit = 0.4f; // the translucent ticks laid over them
+constexpr float tickGlowBlurPerUnit = 0.1f;
+constexpr double tickGlowDropPerUnit = 0.25;
+
 constexpr juce::uint32 ringColour = 0xff000000;
 constexpr juce::uint32 ringShadowColour = 0x50000000;
 constexpr juce::uint32 rimLightColour = 0xffffffff;
@@ -24,6 +33,7 @@ constexpr juce::uint32 rimDarkColour = 0xff000000;
 constexpr juce::uint32 faceCentreColour = 0xffa0a0a0;
 constexpr juce::uint32 faceEdgeColour = 0xff707070;
 constexpr juce::uint32 pointerColour = 0xfff0f0f0;
+constexpr juce::uint32 faceAndPointerShadowColour = 0xff000000;
 constexpr juce::uint32 tickGlowColour = 0x40ffffff;
 constexpr juce::uint32 tickColour = 0xff000000;
 constexpr juce::uint32 tickOverlayColour = 0x50000000;
@@ -42,12 +52,20 @@ constexpr juce::uint32 disabledButtonTextColour = 0xffffffff;
 constexpr int buttonShadowOffset = 2;
 constexpr float labelFontScale = 0.8f;
 
+/** Whether the system has the default typeface. Listing every installed font is slow on
+    Windows, and an editor opens many times in a session, so the list is read once per process. */
+bool defaultTypefaceIsInstalled()
+{
+    static const bool installed =
+        juce::Font::findAllTypefaceNames().contains (VelquorLookAndFeel::defaultSansSerifTypefaceName);
+    return installed;
+}
+
 /** A typeface name that is not installed (this one is a Windows font) leaves JUCE with no glyphs
     and no text at all; let the system's own sans-serif typeface supply the glyphs instead. */
-void fallBackToSystemSansSerifWhenMissing (const juce::String& typefaceName)
+void fallBackToSystemSansSerifWhenMissing()
 {
-    if (juce::Font::getFallbackFontName().isNotEmpty() ||
-        juce::Font::findAllTypefaceNames().contains (typefaceName))
+    if (defaultTypefaceIsInstalled() || juce::Font::getFallbackFontName().isNotEmpty())
         return;
 
     if (auto system = juce::Font::getDefaultTypefaceForFont (juce::Font()))
@@ -67,6 +85,14 @@ juce::Path ellipseAround (double centreX, double centreY, double radius)
     return path;
 }
 
+/** A shadow of a knob part, blurred and moved down (up for a negative drop) by the whole pixels
+    of the given lengths. The blur never falls below one pixel, so thin knobs keep soft shadows;
+    their drops, under a pixel, vanish. */
+juce::DropShadow knobShadow (juce::uint32 colour, double blur, double drop)
+{
+    return juce::DropShadow (juce::Colour (colour), std::max (1, truncated (blur)), {0, truncated (drop)});
+}
+
 juce::AffineTransform turnedAbout (float angle, double centreX, double centreY)
 {
     return juce::AffineTransform::rotation (angle).translated (static_cast<float> (centreX),
@@ -78,7 +104,7 @@ VelquorLookAndFeel::VelquorLookAndFeel()
 {
     setColour (juce::Slider::textBoxTextColourId, juce::Colour (valueTextColour));
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (defaultSansSerifTypefaceName);
-    fallBackToSystemSansSerifWhenMissing (defaultSansSerifTypefaceName);
+    fallBackToSystemSansSerifWhenMissing();
 }
 
 VelquorLookAndFeel::~VelquorLookAndFeel() = default;
@@ -100,7 +126,7 @@ void VelquorLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
 
 juce::Font VelquorLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 {
-    return FontOptions{buttonFontHeight, juce::Font::plain}.toFont();
+    return juce::Font (buttonFontHeight, juce::Font::plain);
 }
 
 void VelquorLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool,
@@ -114,6 +140,7 @@ void VelquorLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     g.setFont (font);
     g.setColour (juce::Colour (button.isEnabled() ? buttonTextColour : disabledButtonTextColour));
 
+    // Indents as in JUCE's own text buttons; the text then moves with the face when pressed.
     const int yIndent = std::min (4, juce::roundToInt (static_cast<float> (height) * 0.3f));
     const int cornerSize = std::min (width, height) / 2;
     const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
@@ -154,16 +181,13 @@ void VelquorLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
 
     const auto ring = ellipseAround (centreX, centreY, ringRadius * radius);
     g.setColour (juce::Colour (ringColour));
-    g.strokePath (ring, juce::PathStrokeType (static_cast<float> (unit * 0.5)));
+    g.strokePath (ring, juce::PathStrokeType (static_cast<float> (unit * ringThicknessPerUnit)));
 
     // Light falls from below onto the ring, from above onto everything else.
-    juce::DropShadow (juce::Colour (ringShadowColour), std::max (1, truncated (unit * 0.5)),
-                      {0, -truncated (unit)})
-        .drawForPath (g, ring);
+    knobShadow (ringShadowColour, unit * ringShadowBlurPerUnit, -unit).drawForPath (g, ring);
 
     const auto face = ellipseAround (centreX, centreY, faceRadius * radius);
-    juce::DropShadow (juce::Colours::black, std::max (1, truncated (unit)), {0, truncated (unit)})
-        .drawForPath (g, face);
+    knobShadow (faceAndPointerShadowColour, unit, unit).drawForPath (g, face);
 
     const auto faceLeft = static_cast<float> (centreX - faceRadius * radius);
     const auto faceTop = static_cast<float> (centreY - faceRadius * radius);
@@ -186,8 +210,7 @@ void VelquorLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
                           static_cast<float> (2.0 * pointerHalfWidthPerUnit * unit),
                           static_cast<float> (pointerLength * radius));
     pointer.applyTransform (turnedAbout (angle, centreX, centreY));
-    juce::DropShadow (juce::Colours::black, std::max (1, truncated (unit * 0.5)), {0, truncated (unit)})
-        .drawForPath (g, pointer);
+    knobShadow (faceAndPointerShadowColour, unit * pointerShadowBlurPerUnit, unit).drawForPath (g, pointer);
     g.setColour (juce::Colour (pointerColour));
     g.fillPath (pointer);
 }
@@ -198,10 +221,12 @@ void VelquorLookAndFeel::drawTickMarks (juce::Graphics& g, juce::Slider& slider,
 {
     auto step = static_cast<float> (slider.getInterval() / (slider.getMaximum() - slider.getMinimum()));
 
+    // Negated so that a step that is not a number (an empty range) falls back as well.
     if (!(step >= smallestTickStep) || step > largestTickStep)
         step = fallbackTickStep;
 
-    const auto tickWidth = static_cast<float> ((shadowed ? 0.707f : 0.4f) * lineUnit);
+    const auto tickWidth =
+        static_cast<float> ((shadowed ? wideTickWidthPerUnit : narrowTickWidthPerUnit) * lineUnit);
     const auto innerEnd = -(radius - lineUnit);
 
     for (float position = 0.0f; position <= lastTickPosition; position += step)
@@ -216,8 +241,7 @@ void VelquorLookAndFeel::drawTickMarks (juce::Graphics& g, juce::Slider& slider,
 
         if (shadowed)
         {
-            juce::DropShadow (juce::Colour (tickGlowColour), std::max (1, truncated (lineUnit * 0.1f)),
-                              {0, truncated (lineUnit * 0.25)})
+            knobShadow (tickGlowColour, lineUnit * tickGlowBlurPerUnit, lineUnit * tickGlowDropPerUnit)
                 .drawForPath (g, tick);
             g.setColour (juce::Colour (tickColour));
         }

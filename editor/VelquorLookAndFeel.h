@@ -2,17 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The few font settings the editor uses: a height and style flags in JUCE's default sans-serif
-    typeface. Newer JUCE builds fonts from FontOptions; this keeps the same call shape here. */
-struct FontOptions
-{
-    float height = 14.0f;
-    int styleFlags = juce::Font::plain;
-
-    /** The font these options describe. */
-    juce::Font toFont() const { return juce::Font (height, styleFlags); }
-};
-
 /** The editor's look: bevelled rotary knobs with tick marks, and flat dark text buttons.
 
     Constructing it makes "Microsoft Sans Serif" the default sans-serif typeface of JUCE's default

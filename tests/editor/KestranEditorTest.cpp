@@ -179,15 +179,69 @@ TEST_F (KestranEditor, WheelTurnsTheOffsetKnobOneChoiceAtATime)
     EXPECT_TRUE (processor.needsControlUpdate.load());
 }
 
+TEST_F (KestranEditor, KnobsFollowAboutThirtyTimesASecond)
+{
+    waitForKnobsToFollow();
+    auto& knob = editor->crossfadeSlider;
+    constexpr double measuredMs = 1000.0;
+
+    // Each change is made as soon as the last one shows, so every tick shows exactly one.
+    int shown = 0;
+    float value = 1.0f;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + measuredMs;
+
+    for (double left = measuredMs; left > 0.0; left = end - juce::Time::getMillisecondCounterHiRes())
+    {
+        automate (*processor.crossfade, value);
+
+        if (editortest::pumpUntil ([&] { return knob.getValue() == static_cast<double> (value); },
+                                   static_cast<int> (left)))
+        {
+            ++shown;
+            value = 1.0f - value;
+        }
+    }
+
+    // A tick every 33 ms makes 30; the margin is for a busy machine, which only ever slows it.
+    EXPECT_GE (shown, 15);
+    EXPECT_LE (shown, 31);
+}
+
+/** Runs the message loop for a while the first time a knob's children change, which happens
+    while the closing editor hands its knobs back to JUCE's default look: a tick still due would
+    run then and copy the parameter into the knob. */
+struct MessagesWhileClosing : juce::ComponentListener
+{
+    explicit MessagesWhileClosing (juce::Slider& knobToWatch) : knob (knobToWatch)
+    {
+        knob.addComponentListener (this);
+    }
+
+    void componentChildrenChanged (juce::Component&) override
+    {
+        if (ran)
+            return;
+
+        ran = true;
+        pumpMessages (200);
+        valueAfterwards = knob.getValue();
+    }
+
+    juce::Slider& knob; // dies with the editor; the listener is never removed from it
+    bool ran = false;
+    double valueAfterwards = -1.0;
+};
+
 TEST_F (KestranEditor, ClosingStopsTheTimer)
 {
     waitForKnobsToFollow();
+    automate (*processor.timeOffset, 1.0f); // the next tick would move the knob from 0.5
+    MessagesWhileClosing closing (editor->timeOffsetSlider);
+
     editor.reset();
 
-    // No tick may reach the closed window; under AddressSanitizer one would be a use after free.
-    automate (*processor.timeOffset, 0.0f);
-    pumpMessages (100);
-    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    ASSERT_TRUE (closing.ran);
+    EXPECT_DOUBLE_EQ (closing.valueAfterwards, 0.5) << "a tick ran while the window closed";
 }
 
 TEST_F (KestranEditor, VersionLineNamesTheBuildAndTheMaker)
