@@ -52,18 +52,19 @@ TEST (EffectProcessor, ParametersInOrderWithTheirDefaults)
 TEST (EffectProcessor, StartingState)
 {
     VelquorAudioProcessor effect;
-    EXPECT_EQ (effect.tapDelays[0], -1);
+    const auto engine = effect.engine();
+    EXPECT_EQ (engine.tapDelays[0], -1);
     for (int tap = 1; tap < VelquorAudioProcessor::numTaps; ++tap)
-        EXPECT_EQ (effect.tapDelays[tap], 0);
-    for (const auto& ramp : effect.tapRamps)
+        EXPECT_EQ (engine.tapDelays[tap], 0);
+    for (const auto& ramp : engine.tapRamps)
     {
         EXPECT_EQ (ramp.current, 0.0f);
         EXPECT_EQ (ramp.target, 0.0f);
         EXPECT_EQ (ramp.rate, 0.0001f);
     }
     for (int i = 0; i < VelquorAudioProcessor::ringSize; i += 997)
-        ASSERT_EQ (effect.ringLeft[static_cast<std::size_t> (i)] +
-                       effect.ringRight[static_cast<std::size_t> (i)],
+        ASSERT_EQ (engine.ringLeft[static_cast<std::size_t> (i)] +
+                       engine.ringRight[static_cast<std::size_t> (i)],
                    0.0f);
     EXPECT_TRUE (effect.needsControlUpdate);
 }
@@ -116,8 +117,8 @@ TEST (EffectProcessor, TwoInstancesShareNothing)
     EffectHarness second;
     std::vector<float> loud (30000, 0.5f);
     first.runMono (loud);
-    EXPECT_EQ (second.effect.writeIndex, 0);
-    EXPECT_NE (first.effect.ringLeft.get(), second.effect.ringLeft.get());
+    EXPECT_EQ (second.effect.engine().writeIndex, 0);
+    EXPECT_NE (first.effect.engine().ringLeft, second.effect.engine().ringLeft);
     setNormalised (first.effect.timeOffset, 1.0f);
     EXPECT_EQ (second.effect.timeOffset->get(), 0.5f);
     const auto output = second.silence (30000);

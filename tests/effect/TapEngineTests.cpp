@@ -53,17 +53,17 @@ TEST_P (TempoValues, MatchTheWorkedExample)
     EXPECT_EQ (harness.effect.getLatencySamples(), 0) << "no latency before the first frame";
 
     harness.silence (1);
-    EXPECT_EQ (harness.effect.samplesPerBar, example.samplesPerBar);
-    EXPECT_EQ (harness.effect.samplesPerBeat, example.samplesPerBeat);
-    EXPECT_EQ (harness.effect.samplesPerBarWhole, example.latency);
+    EXPECT_EQ (harness.effect.engine().samplesPerBar, example.samplesPerBar);
+    EXPECT_EQ (harness.effect.engine().samplesPerBeat, example.samplesPerBeat);
+    EXPECT_EQ (harness.effect.engine().samplesPerBarWhole, example.latency);
     EXPECT_EQ (harness.effect.getLatencySamples(), example.latency);
 
     harness.silence (static_cast<std::size_t> (example.sampleRate)); // passes several grid lines
     for (int tap = 0; tap < 7; ++tap)
-        EXPECT_EQ (harness.effect.tapDelays[tap], example.delays[static_cast<std::size_t> (tap)])
+        EXPECT_EQ (harness.effect.engine().tapDelays[tap], example.delays[static_cast<std::size_t> (tap)])
             << "tap " << tap;
-    EXPECT_EQ (harness.effect.tapDelays[7], 0);
-    EXPECT_EQ (harness.effect.tapDelays[8], 0);
+    EXPECT_EQ (harness.effect.engine().tapDelays[7], 0);
+    EXPECT_EQ (harness.effect.engine().tapDelays[8], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -110,7 +110,7 @@ TEST (TapEngine, NewChoiceCrossfadesAtTheNextGridLineWithEqualPower)
     harness.silence (7000); // past the first grid line: "now" is selected and faded in
 
     setNormalised (harness.effect.timeOffset, choiceValue (6)); // "+1 bar"
-    const auto& ramps = harness.effect.tapRamps;
+    const auto& ramps = harness.effect.engine().tapRamps;
 
     // Nothing moves until the next grid line.
     juce::AudioBuffer<float> buffer (2, 1);
@@ -163,7 +163,7 @@ TEST (TapEngine, RecordingReportsNoLatencyButKeepsTheDelays)
     harness.head.recording = true;
     harness.silence (7000);
     EXPECT_EQ (harness.effect.getLatencySamples(), 0);
-    EXPECT_EQ (harness.effect.tapDelays[3], 24000);
+    EXPECT_EQ (harness.effect.engine().tapDelays[3], 24000);
 
     harness.head.recording = false;
     harness.silence (1);
@@ -176,7 +176,7 @@ TEST (TapEngine, DelaysBeyondTheRingWrapInsideIt)
     EffectHarness harness (192000.0, 80.0);
     setNormalised (harness.effect.timeOffset, choiceValue (6));
     harness.silence (40000);
-    ASSERT_EQ (harness.effect.tapDelays[6], 288000);
+    ASSERT_EQ (harness.effect.engine().tapDelays[6], 288000);
 
     std::vector<float> impulse (30000, 0.0f);
     impulse[0] = 1.0f;
@@ -193,7 +193,7 @@ TEST (TapEngine, WithoutAPositionTheTapsKeepSoundingAndTheTempoStays)
     const auto input = noise (30000, 3);
     const auto output = harness.runMono (input);
     EXPECT_EQ (harness.effect.getLatencySamples(), 24000);
-    EXPECT_EQ (harness.effect.samplesPerBar, 24000.0);
+    EXPECT_EQ (harness.effect.engine().samplesPerBar, 24000.0);
     for (std::size_t i = 24000; i < output.size(); ++i)
         ASSERT_EQ (output[i], input[i - 24000]);
 
@@ -246,8 +246,8 @@ TEST (TapEngine, HostileTransportsLeaveTheTempoValuesAndStayFinite)
         for (float sample : output)
             ASSERT_TRUE (std::isfinite (sample));
         EXPECT_EQ (harness.effect.getLatencySamples(), 24000);
-        EXPECT_EQ (harness.effect.samplesPerBar, 24000.0);
-        EXPECT_TRUE (std::isfinite (harness.effect.lastGridFraction));
+        EXPECT_EQ (harness.effect.engine().samplesPerBar, 24000.0);
+        EXPECT_TRUE (std::isfinite (harness.effect.engine().lastGridFraction));
     }
 }
 
@@ -259,10 +259,10 @@ TEST (TapEngine, TinyTemposSaturateInsteadOfOverflowing)
     harness.silence (10);
     harness.head.ppq = 0.1; // the grid fraction falls: retarget with enormous delays
     harness.silence (10);
-    EXPECT_EQ (harness.effect.samplesPerBarWhole, std::numeric_limits<int>::max());
+    EXPECT_EQ (harness.effect.engine().samplesPerBarWhole, std::numeric_limits<int>::max());
     EXPECT_EQ (harness.effect.getLatencySamples(), std::numeric_limits<int>::max());
     for (int tap = 0; tap < 7; ++tap)
-        EXPECT_GE (harness.effect.tapDelays[tap], 0);
+        EXPECT_GE (harness.effect.engine().tapDelays[tap], 0);
     for (float sample : harness.runMono (noise (2000, 5)))
         ASSERT_TRUE (std::isfinite (sample));
 }
@@ -272,11 +272,11 @@ TEST (TapEngine, ActivationKeepsTheRingAndTheTaps)
     EffectHarness harness;
     const auto input = noise (30000, 6);
     harness.runMono (input);
-    const auto writeIndex = harness.effect.writeIndex;
+    const auto writeIndex = harness.effect.engine().writeIndex;
 
     harness.effect.releaseResources();
     harness.effect.prepareToPlay (48000.0, 256);
-    EXPECT_EQ (harness.effect.writeIndex, writeIndex);
+    EXPECT_EQ (harness.effect.engine().writeIndex, writeIndex);
     EXPECT_FALSE (harness.effect.needsControlUpdate) << "activation requests no control update";
 
     // Playback goes on with the audio written before the deactivation.
