@@ -105,7 +105,8 @@ class VelquorAudioProcessor : public juce::AudioProcessorVelquor
         retargets when the grid passes a line. */
     void followTransport (const Transport& transport);
 
-    /** Recomputes samplesPerBar, samplesPerBeat and samplesPerBarWhole (and the latency they give). */
+    /** Takes JUCE's sample rate when it is plausible, then recomputes samplesPerBar,
+        samplesPerBeat, samplesPerBarWhole and the latency reported while not recording. */
     void updateTempoValues (double quartersPerSecond, int numerator, double hostRate);
 
     /** The new crossfadeSeconds, and the fraction of the grid position it gives: not finite when
