@@ -30,6 +30,35 @@ constexpr double minutesPerSecond = 0.016666666666666666; // the double nearest 
 // A ramp at or below this value is silent and costs no ring read (-30 dB of gain).
 constexpr float audibleRampValue = 0.001f;
 
+/** Moves the ramp's value one rate towards its target, never past it. */
+void stepTowardsTarget (TapRamp& ramp)
+{
+    if (ramp.current > ramp.target)
+    {
+        ramp.current -= ramp.rate;
+        if (ramp.current < ramp.target)
+            ramp.current = ramp.target;
+    }
+    else if (ramp.current < ramp.target)
+    {
+        ramp.current += ramp.rate;
+        if (ramp.current > ramp.target)
+            ramp.current = ramp.target;
+    }
+}
+
+/** Whether the tap is read into this frame's sum. */
+bool isAudible (const TapRamp& ramp, int delay)
+{
+    return delay >= 0 && ramp.current > audibleRampValue;
+}
+
+/** A settled, silent tap stays so until the next retarget: stepping it changes nothing. */
+bool isSettledAndSilent (const TapRamp& ramp, int delay)
+{
+    return ramp.current == ramp.target && !isAudible (ramp, delay);
+}
+
 /** Truncation toward zero that saturates instead of overflowing; not-a-number gives 0. */
 int truncateToInt (double value)
 {
@@ -154,7 +183,34 @@ bool VelquorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 // Both parameters are read on every frame; nothing is derived at control rate.
 void VelquorAudioProcessor::updateControls() {}
 
+VelquorAudioProcessor::EngineView VelquorAudioProcessor::engine() const noexcept
+{
+    return {ringLeft.get(),     ringRight.get(),  tapDelays,     tapRamps,       writeIndex,
+            samplesPerBarWhole, crossfadeSeconds, samplesPerBar, samplesPerBeat, lastGridFraction};
+}
+
+void VelquorAudioProcessor::setEngineState (const EngineState& state)
+{
+    std::copy (state.tapDelays.begin(), state.tapDelays.end(), tapDelays);
+    std::copy (state.tapRamps.begin(), state.tapRamps.end(), tapRamps);
+    writeIndex = state.writeIndex & ringMask;
+    lastGridFraction = state.lastGridFraction;
+
+    refreshActiveTaps();
+    lastFrameKey = {};
+}
+
+// The steps of a frame are forced inline: as calls they would cost a tenth of the frame.
 juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample input)
+{
+    const auto output = writeRingAndSumTaps (input);
+    Transport transport;
+    if (readTransport (transport))
+        followTransport (transport);
+    return output;
+}
+
+forcedinline juce::StereoSample VelquorAudioProcessor::writeRingAndSumTaps (juce::StereoSample input)
 {
     float* const left = ringLeft.get();
     float* const right = ringRight.get();
@@ -165,34 +221,21 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
 
     float outLeft = 0.0f;
     float outRight = 0.0f;
-
     bool someTapWentQuiet = false;
     for (int index = 0; index < numActiveTaps; ++index)
     {
         const int tap = activeTaps[index];
         auto& ramp = tapRamps[tap];
+        stepTowardsTarget (ramp);
 
-        if (ramp.current > ramp.target)
-        {
-            ramp.current -= ramp.rate;
-            if (ramp.current < ramp.target)
-                ramp.current = ramp.target;
-        }
-        else if (ramp.current < ramp.target)
-        {
-            ramp.current += ramp.rate;
-            if (ramp.current > ramp.target)
-                ramp.current = ramp.target;
-        }
-
-        if (tapDelays[tap] >= 0 && ramp.current > audibleRampValue)
+        if (isAudible (ramp, tapDelays[tap]))
         {
             const int position = (writeIndex - tapDelays[tap]) & ringMask;
             const float gain = std::sqrt (ramp.current);
             outLeft += gain * left[position];
             outRight += gain * right[position];
         }
-        else if (ramp.current == ramp.target)
+        else if (isSettledAndSilent (ramp, tapDelays[tap]))
         {
             someTapWentQuiet = true;
         }
@@ -200,68 +243,80 @@ juce::StereoSample VelquorAudioProcessor::processSample (juce::StereoSample inpu
     if (someTapWentQuiet)
         refreshActiveTaps();
 
+    return {outLeft, outRight};
+}
+
+forcedinline bool VelquorAudioProcessor::readTransport (Transport& transport) const
+{
     auto* hostPlayHead = getPlayHead();
     if (hostPlayHead == nullptr)
-        return {outLeft, outRight};
+        return false;
 
     const auto position = hostPlayHead->getPosition();
     if (!position.hasValue())
-        return {outLeft, outRight};
+        return false;
 
     // Where the host supplies nothing the transport reads as 120 bpm, 4/4, position 0, not recording.
-    double bpm = 120.0;
-    int numerator = 4;
-    double ppqPosition = 0.0;
-    if (const auto hostBpm = position->getBpm())
-        bpm = *hostBpm;
-    if (const auto signature = position->getTimeSignature())
-        numerator = signature->numerator;
-    if (const auto hostPpq = position->getPpqPosition())
-        ppqPosition = *hostPpq;
-    const bool isRecording = position->getIsRecording();
+    transport = {position->getBpm().orFallback (120.0),
+                 position->getTimeSignature().orFallback (juce::AudioPlayHead::TimeSignature{}).numerator,
+                 position->getPpqPosition().orFallback (0.0), position->getIsRecording()};
 
     // A transport without a usable tempo, numerator or position is treated like no position.
-    if (!(bpm > 0.0 && std::isfinite (bpm)) || numerator <= 0 || !std::isfinite (ppqPosition))
-        return {outLeft, outRight};
+    return transport.bpm > 0.0 && std::isfinite (transport.bpm) && transport.numerator > 0 &&
+           std::isfinite (transport.ppqPosition);
+}
 
-    // Everything below depends on these five values alone, and within a block they repeat on
-    // every frame: then only the latency call remains (same bits in, same values out).
+forcedinline void VelquorAudioProcessor::followTransport (const Transport& transport)
+{
     const double hostRate = getSampleRate();
     const float crossfadeValue = crossfade->get();
-    const FrameKey key{bitsOf (ppqPosition), bitsOf (bpm), bitsOf (hostRate), bitsOf (crossfadeValue),
-                       numerator};
-    if (key == lastFrameKey)
+    const FrameKey key{bitsOf (transport.ppqPosition), bitsOf (transport.bpm), bitsOf (hostRate),
+                       bitsOf (crossfadeValue), transport.numerator};
+    if (key == lastFrameKey) // nothing else can change: see lastFrameKey
     {
-        setLatencySamples (isRecording ? 0 : latencyWhilePlaying);
-        return {outLeft, outRight};
+        setLatencySamples (transport.isRecording ? 0 : latencyWhilePlaying);
+        return;
     }
     lastFrameKey = key;
 
+    const double quartersPerSecond = transport.bpm * minutesPerSecond;
+    updateTempoValues (quartersPerSecond, transport.numerator, hostRate);
+    setLatencySamples (transport.isRecording ? 0 : latencyWhilePlaying);
+
+    const double gridFraction = updateCrossfadeAndGrid (crossfadeValue, quartersPerSecond,
+                                                        transport.numerator, transport.ppqPosition);
+
+    // A position so large that the grid position overflows leaves the grid where it was, so that
+    // retargets resume with the next usable position.
+    if (!std::isfinite (gridFraction))
+        return;
+
+    if (gridFraction < lastGridFraction)
+        retarget();
+    lastGridFraction = gridFraction;
+}
+
+void VelquorAudioProcessor::updateTempoValues (double quartersPerSecond, int numerator, double hostRate)
+{
     if (hostRate > lowestSampleRate && hostRate < highestSampleRate)
         currentSampleRate = hostRate;
 
-    const double quartersPerSecond = bpm * minutesPerSecond;
     processingRate = static_cast<float> (oversamplingFactor * currentSampleRate);
     samplesPerBar = static_cast<double> (processingRate) / quartersPerSecond;
     samplesPerBeat = samplesPerBar / numerator;
     samplesPerBarWhole = truncateToInt (samplesPerBar);
     latencyWhilePlaying = std::max (0, samplesPerBarWhole);
+}
 
-    setLatencySamples (isRecording ? 0 : latencyWhilePlaying);
-
+double VelquorAudioProcessor::updateCrossfadeAndGrid (float crossfadeValue, double quartersPerSecond,
+                                                      int numerator, double ppqPosition)
+{
     crossfadeSeconds = std::exp (crossfadeValue * crossfadeLogSpan - crossfadeLogOffset);
 
+    // The position in the engine's beats plus the crossfade time in quarter notes: each grid line
+    // is passed a little ahead of its beat.
     const double grid = static_cast<double> (crossfadeSeconds) * quartersPerSecond + numerator * ppqPosition;
-    const double gridFraction = fractionalPart (grid);
-
-    if (!std::isfinite (gridFraction))
-        return {outLeft, outRight};
-
-    if (gridFraction < lastGridFraction)
-        retarget();
-
-    lastGridFraction = gridFraction;
-    return {outLeft, outRight};
+    return fractionalPart (grid);
 }
 
 void VelquorAudioProcessor::retarget()
@@ -292,11 +347,8 @@ void VelquorAudioProcessor::refreshActiveTaps()
 {
     numActiveTaps = 0;
     for (int tap = 0; tap < numTaps; ++tap)
-    {
-        const auto& ramp = tapRamps[tap];
-        if (ramp.current != ramp.target || (tapDelays[tap] >= 0 && ramp.current > audibleRampValue))
+        if (!isSettledAndSilent (tapRamps[tap], tapDelays[tap]))
             activeTaps[numActiveTaps++] = tap;
-    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

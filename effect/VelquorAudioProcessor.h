@@ -3,6 +3,7 @@
 #include "framework/AudioParameterFloatVelquor.h"
 #include "framework/AudioProcessorVelquor.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,72 @@ class VelquorAudioProcessor : public juce::AudioProcessorVelquor
     juce::AudioParameterFloatVelquor* timeOffset = nullptr;
     juce::AudioParameterFloatVelquor* crossfade = nullptr;
     std::vector<std::string> offsetChoices;
+
+    /** The engine's state, read-only, for tests and tools; it follows the engine as it runs. */
+    struct EngineView
+    {
+        const float* ringLeft;
+        const float* ringRight;
+        const int (&tapDelays)[numTaps];
+        const TapRamp (&tapRamps)[numTaps];
+        const int& writeIndex;
+        const int& samplesPerBarWhole;
+        const float& crossfadeSeconds;
+        const double& samplesPerBar;
+        const double& samplesPerBeat;
+        const double& lastGridFraction;
+    };
+    EngineView engine() const noexcept;
+
+    /** What decides the engine's output from here on, besides the ring and currentSampleRate. */
+    struct EngineState
+    {
+        std::array<int, numTaps> tapDelays;
+        std::array<TapRamp, numTaps> tapRamps;
+        int writeIndex;
+        double lastGridFraction;
+    };
+
+    /** For tests and tools: puts the engine into the given state and drops every cache, so that
+        the next frame goes on from it exactly as if the engine had got there by itself. */
+    void setEngineState (const EngineState& state);
+
+  private:
+    /** One reading of the host's transport, with JUCE's defaults where the host gives none. */
+    struct Transport
+    {
+        double bpm;
+        int numerator;
+        double ppqPosition;
+        bool isRecording;
+    };
+
+    /** Stores the frame in the ring, steps every ramp and sums the taps that sound. */
+    juce::StereoSample writeRingAndSumTaps (juce::StereoSample input);
+
+    /** Reads the host's transport; false when there is no play head, no position, or no usable
+        tempo, numerator or position. */
+    bool readTransport (Transport& transport) const;
+
+    /** Tempo values, latency, crossfade time and grid position for a frame with a transport;
+        retargets when the grid passes a line. */
+    void followTransport (const Transport& transport);
+
+    /** Takes JUCE's sample rate when it is plausible, then recomputes samplesPerBar,
+        samplesPerBeat, samplesPerBarWhole and the latency reported while not recording. */
+    void updateTempoValues (double quartersPerSecond, int numerator, double hostRate);
+
+    /** The new crossfadeSeconds, and the fraction of the grid position it gives: not finite when
+        the position is so large that the grid position overflows. */
+    double updateCrossfadeAndGrid (float crossfadeValue, double quartersPerSecond, int numerator,
+                                   double ppqPosition);
+
+    /** Points every ramp at the selected tap and recomputes the tap delays. */
+    void retarget();
+
+    /** Rebuilds the list of taps that need work from the ramps and delays. */
+    void refreshActiveTaps();
+
     std::unique_ptr<float[]> ringLeft;
     std::unique_ptr<float[]> ringRight;
     int tapDelays[numTaps] = {-1, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -64,17 +131,17 @@ class VelquorAudioProcessor : public juce::AudioProcessorVelquor
     double samplesPerBeat = 10000.0;
     double lastGridFraction = 0.0;
 
-    /** Rebuilds the list of taps that need work; call after writing tapRamps or tapDelays
-        from outside the engine. */
-    void refreshActiveTaps();
-
-  private:
-    /** Points every ramp at the selected tap and recomputes the tap delays. */
-    void retarget();
-
-    // Work the frame loop may skip without changing a single output bit: a tap whose ramp has
-    // settled and that is silent (or switched off) stays so until the next retarget, and the
-    // tempo values, crossfade time and grid position follow from the frame's transport alone.
+    // Two caches let the frame loop skip work without changing a single output bit. Both hold
+    // only while nothing but the engine writes the members above and currentSampleRate;
+    // setEngineState() drops both.
+    // - activeTaps: every tap that is not settled and silent, in tap order. A settled, silent tap
+    //   keeps its ramp value and adds nothing to the sum until the next retarget, which rebuilds
+    //   the list.
+    // - lastFrameKey: the bits of everything the tempo values, crossfade time and grid fraction
+    //   are computed from. A frame that repeats them (every frame of a block after the first)
+    //   would compute the values the members already hold, and either a grid fraction equal to
+    //   lastGridFraction, which cannot retarget, or one that is not finite, which ends the frame
+    //   there as before; so only its latency call remains.
     int activeTaps[numTaps] = {}; // in tap order, so the sums add up in the same order
     int numActiveTaps = 0;
 

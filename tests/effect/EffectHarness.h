@@ -4,13 +4,37 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <optional>
+#include <algorithm>
+#include <random>
 #include <vector>
 
 /** Sets a parameter's normalised value as the editor would, with host notification. */
 inline void setNormalised (juce::AudioProcessorParameter* parameter, float value)
 {
     parameter->setValueNotifyingHost (value);
+}
+
+/** Reproducible noise in -1 ... 1. */
+inline std::vector<float> noise (std::size_t frames, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
+    std::vector<float> samples (frames);
+    for (auto& sample : samples)
+        sample = distribution (generator);
+    return samples;
+}
+
+/** The engine's settable state as it stands, to change a part of it with setEngineState(). */
+inline VelquorAudioProcessor::EngineState currentEngineState (const VelquorAudioProcessor& effect)
+{
+    const auto engine = effect.engine();
+    VelquorAudioProcessor::EngineState state{};
+    std::copy (std::begin (engine.tapDelays), std::end (engine.tapDelays), state.tapDelays.begin());
+    std::copy (std::begin (engine.tapRamps), std::end (engine.tapRamps), state.tapRamps.begin());
+    state.writeIndex = engine.writeIndex;
+    state.lastGridFraction = engine.lastGridFraction;
+    return state;
 }
 
 /** A transport the test controls; "absent" makes the play head report no position. */
@@ -47,8 +71,8 @@ class EffectHarness
         head.bpm = bpm;
         head.numerator = numerator;
         effect.setPlayHead (&head);
-        effect.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        effect.prepareToPlay (sampleRate, blockSize);
+        effect.setRateAndBufferSizeDetails (sampleRate, static_cast<int> (blockSize));
+        effect.prepareToPlay (sampleRate, static_cast<int> (blockSize));
     }
 
     /** Processes the input in blocks and returns the output (left, right interleaved as two vectors). */
@@ -87,7 +111,7 @@ class EffectHarness
             head.ppq += static_cast<double> (frames) / effect.getSampleRate() * head.bpm / 60.0;
     }
 
-    static constexpr int blockSize = 256;
+    std::size_t blockSize = 256; // frames per processBlock call; the transport moves between calls
     FakePlayHead head;
     VelquorAudioProcessor effect;
 };

@@ -52,18 +52,19 @@ TEST (EffectProcessor, ParametersInOrderWithTheirDefaults)
 TEST (EffectProcessor, StartingState)
 {
     VelquorAudioProcessor effect;
-    EXPECT_EQ (effect.tapDelays[0], -1);
+    const auto engine = effect.engine();
+    EXPECT_EQ (engine.tapDelays[0], -1);
     for (int tap = 1; tap < VelquorAudioProcessor::numTaps; ++tap)
-        EXPECT_EQ (effect.tapDelays[tap], 0);
-    for (const auto& ramp : effect.tapRamps)
+        EXPECT_EQ (engine.tapDelays[tap], 0);
+    for (const auto& ramp : engine.tapRamps)
     {
         EXPECT_EQ (ramp.current, 0.0f);
         EXPECT_EQ (ramp.target, 0.0f);
         EXPECT_EQ (ramp.rate, 0.0001f);
     }
     for (int i = 0; i < VelquorAudioProcessor::ringSize; i += 997)
-        ASSERT_EQ (effect.ringLeft[static_cast<std::size_t> (i)] +
-                       effect.ringRight[static_cast<std::size_t> (i)],
+        ASSERT_EQ (engine.ringLeft[static_cast<std::size_t> (i)] +
+                       engine.ringRight[static_cast<std::size_t> (i)],
                    0.0f);
     EXPECT_TRUE (effect.needsControlUpdate);
 }
@@ -112,15 +113,32 @@ TEST (EffectProcessor, AcceptsOnlyEqualMonoOrStereoLayouts)
 
 TEST (EffectProcessor, TwoInstancesShareNothing)
 {
+    // Each instance gets noise of its own, block by block in turn as a host runs two tracks; each
+    // must play back its own input a quarter note late, untouched by the other's.
     EffectHarness first;
     EffectHarness second;
-    std::vector<float> loud (30000, 0.5f);
-    first.runMono (loud);
-    EXPECT_EQ (second.effect.writeIndex, 0);
-    EXPECT_NE (first.effect.ringLeft.get(), second.effect.ringLeft.get());
+    constexpr std::size_t length = 40000;
+    constexpr std::size_t quarterNote = 24000;
+    const auto firstInput = noise (length, 11);
+    const auto secondInput = noise (length, 12);
+    std::vector<float> firstOutput, secondOutput;
+    for (std::size_t start = 0; start < length; start += first.blockSize)
+    {
+        const auto end = static_cast<std::ptrdiff_t> (std::min (length, start + first.blockSize));
+        const auto from = static_cast<std::ptrdiff_t> (start);
+        const auto firstBlock = first.runMono ({firstInput.begin() + from, firstInput.begin() + end});
+        const auto secondBlock = second.runMono ({secondInput.begin() + from, secondInput.begin() + end});
+        firstOutput.insert (firstOutput.end(), firstBlock.begin(), firstBlock.end());
+        secondOutput.insert (secondOutput.end(), secondBlock.begin(), secondBlock.end());
+    }
+    for (std::size_t frame = quarterNote; frame < length; ++frame)
+    {
+        ASSERT_EQ (firstOutput[frame], firstInput[frame - quarterNote]) << "first, frame " << frame;
+        ASSERT_EQ (secondOutput[frame], secondInput[frame - quarterNote]) << "second, frame " << frame;
+    }
+
+    EXPECT_NE (first.effect.engine().ringLeft, second.effect.engine().ringLeft);
     setNormalised (first.effect.timeOffset, 1.0f);
     EXPECT_EQ (second.effect.timeOffset->get(), 0.5f);
-    const auto output = second.silence (30000);
-    EXPECT_TRUE (std::all_of (output.begin(), output.end(), [] (float sample) { return sample == 0.0f; }));
 }
 } // namespace

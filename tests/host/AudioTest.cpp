@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -294,32 +295,37 @@ TEST_F (HostedAudioTest, DeactivationKeepsTheRingAndTheTaps)
 
 TEST_F (HostedAudioTest, TwoInstancesShareNothing)
 {
-    auto playing = createPlugin();
-    auto idle = createPlugin();
-    ASSERT_NE (playing, nullptr);
-    ASSERT_NE (idle, nullptr);
+    auto first = createPlugin();
+    auto second = createPlugin();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
 
-    playing->setParameter (offsetParameter, minusOneBar);
-    const auto input = noise (2 * gridStep48k, 8);
-
-    // Interleave the blocks of both, as a host with two tracks does.
-    juce::AudioBuffer<float> playingOut (2, input.getNumSamples());
-    juce::AudioBuffer<float> idleBlock (2, blockSize);
-    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    // Noise of its own for each, the blocks interleaved as a host with two tracks runs them: each
+    // must play back its own input a quarter note late, untouched by the other's.
+    const int length = quarterNote48k + 2 * gridStep48k;
+    const auto firstInput = noise (length, 8);
+    const auto secondInput = noise (length, 11);
+    juce::AudioBuffer<float> firstOutput (2, length), secondOutput (2, length);
+    for (int start = 0; start < length; start += blockSize)
     {
-        juce::AudioBuffer<float> block (2, blockSize);
-        for (int channel = 0; channel < 2; ++channel)
-            block.copyFrom (channel, 0, input, channel, start, blockSize);
-        playing->processBlock (block);
-        for (int channel = 0; channel < 2; ++channel)
-            playingOut.copyFrom (channel, start, block, channel, 0, blockSize);
-
-        idleBlock.clear();
-        idle->processBlock (idleBlock);
-        ASSERT_EQ (idleBlock.getMagnitude (0, blockSize), 0.0f) << "at " << start;
+        for (auto [plugin, input, output] : {std::tuple{first.get(), &firstInput, &firstOutput},
+                                             std::tuple{second.get(), &secondInput, &secondOutput}})
+        {
+            juce::AudioBuffer<float> block (2, blockSize);
+            for (int channel = 0; channel < 2; ++channel)
+                block.copyFrom (channel, 0, *input, channel, start, blockSize);
+            plugin->processBlock (block);
+            for (int channel = 0; channel < 2; ++channel)
+                output->copyFrom (channel, start, block, channel, 0, blockSize);
+        }
     }
 
-    expectDelayedCopy (playingOut, input, 0, gridStep48k + fadeFrames48k, input.getNumSamples());
-    EXPECT_FLOAT_EQ (idle->parameter (offsetParameter).getValue(), now);
+    EXPECT_EQ (firstOutput.getMagnitude (0, quarterNote48k), 0.0f);
+    EXPECT_EQ (secondOutput.getMagnitude (0, quarterNote48k), 0.0f);
+    expectDelayedCopy (firstOutput, firstInput, quarterNote48k, quarterNote48k, length);
+    expectDelayedCopy (secondOutput, secondInput, quarterNote48k, quarterNote48k, length);
+
+    first->setParameter (offsetParameter, minusOneBar);
+    EXPECT_FLOAT_EQ (second->parameter (offsetParameter).getValue(), now);
 }
 } // namespace

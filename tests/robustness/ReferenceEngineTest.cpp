@@ -75,22 +75,23 @@ struct EngineUnderTest
 
     std::string stateMismatch() const
     {
-        if (processor.writeIndex != reference.writeIndex || processor.writeIndex < 0 ||
-            processor.writeIndex > VelquorAudioProcessor::ringMask)
-            return "write index " + std::to_string (processor.writeIndex);
+        const auto engine = processor.engine();
+        if (engine.writeIndex != reference.writeIndex || engine.writeIndex < 0 ||
+            engine.writeIndex > VelquorAudioProcessor::ringMask)
+            return "write index " + std::to_string (engine.writeIndex);
         for (int tap = 0; tap < VelquorAudioProcessor::numTaps; ++tap)
         {
-            const auto& ramp = processor.tapRamps[tap];
+            const auto& ramp = engine.tapRamps[tap];
             const auto& expected = reference.ramps[static_cast<std::size_t> (tap)];
-            if (processor.tapDelays[tap] != reference.tapDelays[static_cast<std::size_t> (tap)] ||
+            if (engine.tapDelays[tap] != reference.tapDelays[static_cast<std::size_t> (tap)] ||
                 !sameBits (ramp.current, expected.current) || !sameBits (ramp.target, expected.target) ||
                 !sameBits (ramp.rate, expected.rate))
                 return "tap " + std::to_string (tap) + " differs";
             if (!(ramp.current >= 0.0f && ramp.current <= 1.0f))
                 return "ramp " + std::to_string (tap) + " left 0..1";
         }
-        if (processor.samplesPerBarWhole != reference.samplesPerBarWhole ||
-            processor.lastGridFraction != reference.lastGridFraction)
+        if (engine.samplesPerBarWhole != reference.samplesPerBarWhole ||
+            engine.lastGridFraction != reference.lastGridFraction)
             return "tempo values differ";
         return {};
     }
