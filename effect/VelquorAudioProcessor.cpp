@@ -185,8 +185,9 @@ void VelquorAudioProcessor::updateControls() {}
 
 VelquorAudioProcessor::EngineView VelquorAudioProcessor::engine() const noexcept
 {
-    return {ringLeft.get(),     ringRight.get(),  tapDelays,     tapRamps,       writeIndex,
-            samplesPerBarWhole, crossfadeSeconds, samplesPerBar, samplesPerBeat, lastGridFraction};
+    return {ringLeft.get(), ringRight.get(),    tapDelays,        tapRamps,
+            writeIndex,     samplesPerBarWhole, crossfadeSeconds, samplesPerBar,
+            samplesPerBeat, lastGridFraction,   currentSampleRate};
 }
 
 void VelquorAudioProcessor::setEngineState (const EngineState& state)

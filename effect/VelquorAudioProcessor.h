@@ -68,6 +68,7 @@ class VelquorAudioProcessor : public juce::AudioProcessorVelquor
         const double& samplesPerBar;
         const double& samplesPerBeat;
         const double& lastGridFraction;
+        const double& currentSampleRate;
     };
     EngineView engine() const noexcept;
 
@@ -132,8 +133,8 @@ class VelquorAudioProcessor : public juce::AudioProcessorVelquor
     double lastGridFraction = 0.0;
 
     // Two caches let the frame loop skip work without changing a single output bit. Both hold
-    // only while nothing but the engine writes the members above and currentSampleRate;
-    // setEngineState() drops both.
+    // only while nothing but the engine writes the members above and the framework's rate
+    // members (which only derived classes reach); setEngineState() drops both.
     // - activeTaps: every tap that is not settled and silent, in tap order. A settled, silent tap
     //   keeps its ramp value and adds nothing to the sum until the next retarget, which rebuilds
     //   the list.

@@ -65,7 +65,12 @@ class AudioProcessorVelquor : public AudioProcessor
     /** Frames per control-rate period; the counter wraps to 0 after this many. */
     static constexpr int controlPeriod = 65536;
 
+  protected:
+    /** The rate, in Hz, that the derived processor computes with; only its frame code writes it,
+        so what it derives from the rate can be kept from frame to frame. */
     double currentSampleRate = 96000.0;
+
+  public:
     int controlCounter = 0;
     std::atomic<bool> needsControlUpdate{true};
     std::map<String, String> settingsMap;
@@ -73,6 +78,9 @@ class AudioProcessorVelquor : public AudioProcessor
     int currentProgram = 0;
     int lastLoadedProgram = -1;
     MemoryBlock programStateBlock{65536};
+
+  protected:
+    /** Frames processed per host frame; fixed at 1. */
     int oversamplingFactor = 1;
 
   private:

@@ -395,12 +395,12 @@ TEST (TapEngine, ImplausibleSampleRatesKeepThePreviousRate)
     {
         EffectHarness harness (rate);
         harness.silence (1);
-        EXPECT_EQ (harness.effect.currentSampleRate, 96000.0) << rate;
+        EXPECT_EQ (harness.effect.engine().currentSampleRate, 96000.0) << rate;
         EXPECT_EQ (harness.effect.getLatencySamples(), 48000) << rate; // a quarter note at 96000 Hz
     }
     EffectHarness plausible (1000.0);
     plausible.silence (1);
-    EXPECT_EQ (plausible.effect.currentSampleRate, 1000.0);
+    EXPECT_EQ (plausible.effect.engine().currentSampleRate, 1000.0);
 }
 
 TEST (TapEngine, HostileTransportsStayFiniteAndTheGridRecoversAfterThem)
