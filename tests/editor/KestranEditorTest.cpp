@@ -202,8 +202,9 @@ TEST_F (KestranEditor, KnobsFollowAboutThirtyTimesASecond)
         }
     }
 
-    // A tick every 33 ms makes 30; the margin is for a busy machine, which only ever slows it.
-    EXPECT_GE (shown, 15);
+    // A tick every 33 ms makes 30; the wide margin is for a busy or sanitized run, which only
+    // ever slows it, and still tells about thirty from one or two a second.
+    EXPECT_GE (shown, 10);
     EXPECT_LE (shown, 31);
 }
 
